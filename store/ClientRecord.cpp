@@ -1,0 +1,21 @@
+#include "ClientRecord.h"
+
+#include <algorithm>
+#include <cstring>
+
+std::string TClientRecord::Text(TClientField field) const {
+    const std::size_t i = FieldIndex(field);
+    const unsigned char* at = bytes.data() + ClientFieldOffset[i];
+    const std::size_t length = std::min<std::size_t>(at[0], ClientFieldCapacity[i]);
+    return std::string(reinterpret_cast<const char*>(at + 1), length);
+}
+
+void TClientRecord::SetText(TClientField field, std::string_view text) {
+    const std::size_t i = FieldIndex(field);
+    unsigned char* at = bytes.data() + ClientFieldOffset[i];
+    const std::size_t length =
+        std::min({text.size(), ShortTextMaxLength, ClientFieldCapacity[i]});
+    at[0] = static_cast<unsigned char>(length);
+    std::memcpy(at + 1, text.data(), length);
+    std::memset(at + 1 + length, 0, ClientFieldCapacity[i] - length);
+}

@@ -1,0 +1,109 @@
+#pragma once
+// Access to a client data file. Every failing step raises ClientFileError and no later step of
+// the same operation runs.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ClientRecord.h"
+
+// I/O codes. 2, 3, 4, 5 and 131 are the numbers the Windows program reported for those
+// conditions; 100, 101 and 103 are the store's own. Any other failure carries the system's
+// error number and is shown through the general form "I/O error %d".
+inline constexpr int IoFileNotFound = 2;
+inline constexpr int IoInvalidFilename = 3;
+inline constexpr int IoTooManyOpenFiles = 4;
+inline constexpr int IoAccessDenied = 5;
+inline constexpr int IoReadBeyondEnd = 100;
+inline constexpr int IoDiskFull = 101;
+inline constexpr int IoFileNotOpen = 103;
+inline constexpr int IoNegativeSeek = 131;
+
+// The message belonging to a code: one of the six texts, else "I/O error <code>".
+std::string ClientFileMessage(int code);
+
+class ClientFileError : public std::runtime_error {
+public:
+    explicit ClientFileError(int code);
+    int code;
+    std::string message;  // what the user is shown (ASCII, so also valid Windows-1252)
+};
+
+// Positions are counted in records; byte offsets are ClientRecordSize * position in 64 bits,
+// so files past 2 GiB work and no position wraps.
+using TRecordPosition = std::int64_t;
+
+// One data file. The program keeps a single one (ClientFile below); tests and the command-line
+// companion make their own. Not copyable: it owns a file descriptor.
+class TClientFile {
+public:
+    TClientFile() = default;
+    ~TClientFile();
+    TClientFile(const TClientFile&) = delete;
+    TClientFile& operator=(const TClientFile&) = delete;
+
+    // Binds to path and opens the existing file for reading and writing at position 0, without
+    // locking other programs out. Never creates a file. Whatever was open before is released
+    // first. On failure the object stays bound to path but closed, and raises 2 (no such
+    // file), 3 (directory part missing or not a directory), 4 (too many open files), 5 (access
+    // refused, or path is a directory) or the system's number.
+    void Open(const std::string& path);
+
+    // Moves to record position. Negative: 131. Closed: 103.
+    void Seek(TRecordPosition position);
+
+    // Reads the record at the current position and advances by one record. Fewer than
+    // ClientRecordSize bytes there (end of file, or a torn last record): 100. Closed: 103.
+    TClientRecord ReadNext();
+
+    // Reads up to max whole records from the current position, stops at the last whole record,
+    // and advances past what it read; one system call for many records. Closed: 103.
+    std::vector<TClientRecord> ReadNextBatch(std::size_t max);
+
+    // Writes the record at the current position and advances by one record; the file grows
+    // at its end. The data reach the disk (fdatasync) before it returns. Retries interrupted
+    // and short writes. No space: 101. Not open: 5. A failed write leaves the file's length
+    // as it was and never touches bytes before the position.
+    void WriteNext(const TClientRecord& record);
+
+    // File length / ClientRecordSize, rounded down. Closed: 103.
+    TRecordPosition RecordCount();
+
+    // Bytes past the last whole record, which belong to no record. Closed: 103.
+    std::int64_t TrailingBytes();
+
+    // Current position (in records) >= RecordCount(). Closed: 103.
+    bool AtEnd();
+
+    // Seek(position), then ReadNext().
+    TClientRecord Read(TRecordPosition position);
+
+    // Seek(position), then WriteNext(record).
+    void Write(TRecordPosition position, const TClientRecord& record);
+
+    // Appends: Write(RecordCount(), record) as one step under an exclusive advisory lock on
+    // the file, so two programs appending at once never write over each other's record.
+    // Readers take no lock. Returns the position written.
+    TRecordPosition Append(const TClientRecord& record);
+
+    const std::string& Path() const { return path_; }
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// The program's one data file, and its operations by the names the windows use.
+extern TClientFile ClientFile;
+
+void OpenClientFile(const std::string& path);
+void SeekClientFile(TRecordPosition position);
+TClientRecord ReadNextClientRecord();
+void WriteNextClientRecord(const TClientRecord& record);
+TRecordPosition ClientRecordCount();
+bool AtEndOfClientFile();
+TClientRecord ReadClientRecord(TRecordPosition position);
+void WriteClientRecord(TRecordPosition position, const TClientRecord& record);

@@ -1,0 +1,20 @@
+#pragma once
+// The one conversion between Qt's Unicode strings and the Windows-1252 bytes the data file
+// holds. Decoding never fails (all 256 bytes have a character); encoding reports a character
+// the code page cannot hold instead of replacing it.
+
+#include <QString>
+#include <optional>
+#include <string>
+#include <string_view>
+
+QString FromAnsi(std::string_view bytes);
+
+// The Windows-1252 bytes of text, or nothing when any character of it has no byte.
+std::optional<std::string> ToAnsi(const QString& text);
+
+// Whether the code page holds this character.
+bool IsAnsiCharacter(char32_t c);
+
+// text without the characters the code page cannot hold.
+QString AnsiOnly(const QString& text);

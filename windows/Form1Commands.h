@@ -1,0 +1,28 @@
+#pragma once
+// The registration window's commands and run state, written against MainWindowView.
+
+#include <cstdint>
+#include <string>
+
+#include "ClientStore.h"
+#include "MainWindowView.h"
+
+class TForm1Commands {
+public:
+    TForm1Commands(MainWindowView& view, TClientFile& file) : view_(view), file_(file) {}
+
+    void FormActivate();  // first activation: counter 1, number field read-only
+    void BitBtn2Click();  // "Novo Cliente"
+    void BitBtn3Click();  // "Abrir BD"
+    void BitBtn7Click();  // "Adicionar Utilizador"
+    void BitBtn6Click();  // "Banco de Dados"
+    void BitBtn4Click();  // "Sair"
+
+    std::int32_t LastClientNo = 0;
+    bool FileOpened = false;
+    std::string DataFileName;
+
+private:
+    MainWindowView& view_;
+    TClientFile& file_;
+};

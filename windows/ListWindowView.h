@@ -1,0 +1,36 @@
+#pragma once
+// What the list commands need from the client list window. TForm3 provides it on its grid and
+// name list; tests hand in a fake.
+
+#include <string>
+
+#include "ClientRecord.h"
+
+class ListWindowView {
+public:
+    virtual ~ListWindowView() = default;
+
+    // Brackets a load. EndLoad is called also when the load stops on a failure, so the window
+    // can publish what was loaded so far.
+    virtual void BeginLoad() {}
+    virtual void EndLoad() {}
+
+    // Grid row 0: column 1 ... 8 headers (Windows-1252). Cell (0, 0) is never set.
+    virtual void SetHeaderCell(int column, const std::string& text) = 0;
+    // Grid row r >= 1: cell (0, r) is the decimal text of r, cells (1 ... 8, r) the record's
+    // fields in record order. Rows at or past the row count are kept but not shown.
+    virtual void SetRecordRow(int row, const TClientRecord& record) = 0;
+    virtual void SetRowCount(int rows) = 0;
+    // The grid's current row as a position in the file's order (the row's logical index, so
+    // rows the user dragged elsewhere still name their own record).
+    virtual int CurrentRow() const = 0;
+
+    // The name list: clearing empties its items and its edit text.
+    virtual void ClearNames() = 0;
+    virtual void AddName(const std::string& name) = 0;
+    // Index of the selected item, -1 when none is selected.
+    virtual int SelectedNameIndex() const = 0;
+
+    // Ends the modal showing.
+    virtual void Close() = 0;
+};
