@@ -88,6 +88,11 @@ public:
     // Readers take no lock. Returns the position written.
     TRecordPosition Append(const TClientRecord& record);
 
+    // Appends all records in order as one step under the same lock, with one flush. All or
+    // nothing: when a write fails, the file is cut back to its length before the call and the
+    // error is raised. Returns the position of the first record written.
+    TRecordPosition AppendAll(const std::vector<TClientRecord>& records);
+
     const std::string& Path() const { return path_; }
     bool IsOpen() const { return fd_ >= 0; }
 

@@ -1,0 +1,1 @@
+# registration window and shell tests
