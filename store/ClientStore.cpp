@@ -1,1 +1,415 @@
-// placeholder
+#include "ClientStore.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+#include <type_traits>
+
+static_assert(sizeof(off_t) >= sizeof(std::int64_t), "byte offsets past 2 GiB need a 64-bit off_t");
+
+namespace {
+
+constexpr off_t RecordBytes = static_cast<off_t>(ClientRecordSize);
+
+// A run of records in a vector is one run of bytes, so many records move in one system call.
+static_assert(sizeof(TClientRecord) == ClientRecordSize &&
+                  std::is_trivially_copyable_v<TClientRecord> &&
+                  std::is_standard_layout_v<TClientRecord>,
+              "records lie end to end in memory");
+
+unsigned char* RecordBytesOf(std::vector<TClientRecord>& records) {
+    return reinterpret_cast<unsigned char*>(records.data());
+}
+
+const unsigned char* RecordBytesOf(const std::vector<TClientRecord>& records) {
+    return reinterpret_cast<const unsigned char*>(records.data());
+}
+
+[[noreturn]] void Raise(int code) {
+    throw ClientFileError(code);
+}
+
+// A write that could not place all its bytes: the device or the process's file size limit is
+// full. Everything else keeps the system's own number.
+int WriteFailureCode(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EFBIG:
+        case EDQUOT:
+            return IoDiskFull;
+        default:
+            return error;
+    }
+}
+
+// The directory a path names its file in: "." when it names none.
+std::string DirectoryPart(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
+        trimmed.pop_back();
+    }
+    const std::size_t slash = trimmed.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return trimmed.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int OpenFailureCode(int error, const std::string& path) {
+    switch (error) {
+        case ENOENT:
+            // The system says the same for a missing file and a missing directory; only the
+            // first is "not found", the second is a path that cannot name a file.
+            return IsDirectory(DirectoryPart(path)) ? IoFileNotFound : IoInvalidFilename;
+        case ENOTDIR:
+            return IoInvalidFilename;
+        case EMFILE:
+        case ENFILE:
+            return IoTooManyOpenFiles;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+            return IoAccessDenied;
+        default:
+            return error;
+    }
+}
+
+off_t FileLength(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        Raise(errno);
+    }
+    return info.st_size;
+}
+
+bool IsRegularFile(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+off_t CurrentOffset(int fd) {
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    if (at < 0) {
+        Raise(errno);
+    }
+    return at;
+}
+
+void MoveTo(int fd, off_t offset) {
+    if (::lseek(fd, offset, SEEK_SET) < 0) {
+        Raise(errno);
+    }
+}
+
+// Reads up to size bytes at offset, retrying interrupted and short reads until the end of the
+// file. Returns the count read.
+std::size_t ReadAt(int fd, unsigned char* buffer, std::size_t size, off_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, buffer + done, size - done, offset + off_t(done));
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            Raise(errno);
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+// Writes all size bytes at offset, retrying interrupted and short writes. Returns 0, or the
+// code of the failure; done tells how many bytes reached the file either way.
+int WriteAt(int fd, const unsigned char* buffer, std::size_t size, off_t offset,
+            std::size_t& done) {
+    done = 0;
+    while (done < size) {
+        const ssize_t put = ::pwrite(fd, buffer + done, size - done, offset + off_t(done));
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return WriteFailureCode(errno);
+        }
+        if (put == 0) {
+            return IoDiskFull;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+int SyncData(int fd) {
+    while (::fdatasync(fd) != 0) {
+        if (errno != EINTR) {
+            return WriteFailureCode(errno);
+        }
+    }
+    return 0;
+}
+
+// Writes size bytes at offset and flushes them. On failure the file is cut back to
+// lengthBefore if it grew, so no partial record stays behind, and the failure is raised.
+void WriteDurably(int fd, const unsigned char* buffer, std::size_t size, off_t offset,
+                  off_t lengthBefore) {
+    std::size_t done = 0;
+    int failure = WriteAt(fd, buffer, size, offset, done);
+    if (failure == 0) {
+        failure = SyncData(fd);
+    }
+    if (failure == 0) {
+        return;
+    }
+    if (IsRegularFile(fd)) {
+        const off_t lengthNow = FileLength(fd);
+        // Cut only growth that is ours: a file that another program has made longer than our
+        // bytes reach keeps its length.
+        if (lengthNow > lengthBefore && lengthNow <= offset + off_t(done)) {
+            // The write's failure is what the caller must hear about; if cutting back fails
+            // too there is nothing better to report, so its result only decides a retry.
+            while (::ftruncate(fd, lengthBefore) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    Raise(failure);
+}
+
+// Holds an exclusive advisory lock on an open file for the guard's lifetime.
+class ExclusiveLock {
+  public:
+    explicit ExclusiveLock(int fd) : fd_(fd) {
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                Raise(errno);
+            }
+        }
+    }
+    ~ExclusiveLock() {
+        // Unlocking an open descriptor we locked cannot fail in a way we could act on here;
+        // closing the file would release the lock anyway.
+        static_cast<void>(::flock(fd_, LOCK_UN));
+    }
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+  private:
+    int fd_;
+};
+
+}  // namespace
+
+std::string ClientFileMessage(int code) {
+    switch (code) {
+        case IoFileNotFound:
+            return "File not found";
+        case IoInvalidFilename:
+            return "Invalid filename";
+        case IoTooManyOpenFiles:
+            return "Too many open files";
+        case IoAccessDenied:
+            return "File access denied";
+        case IoReadBeyondEnd:
+            return "Read beyond end of file";
+        case IoDiskFull:
+            return "Disk full";
+        default:
+            return "I/O error " + std::to_string(code);
+    }
+}
+
+ClientFileError::ClientFileError(int code)
+    : std::runtime_error(ClientFileMessage(code)), code(code), message(ClientFileMessage(code)) {}
+
+TClientFile::~TClientFile() {
+    if (fd_ >= 0) {
+        // Every write was flushed before it returned; a late close error has nothing to lose.
+        static_cast<void>(::close(fd_));
+    }
+}
+
+void TClientFile::Open(const std::string& path) {
+    if (fd_ >= 0) {
+        static_cast<void>(::close(fd_));
+        fd_ = -1;
+    }
+    path_ = path;
+    if (path.empty()) {
+        Raise(IoInvalidFilename);
+    }
+    int fd;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        Raise(OpenFailureCode(errno, path));
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        const int error = errno;
+        static_cast<void>(::close(fd));
+        Raise(error);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        static_cast<void>(::close(fd));
+        Raise(IoAccessDenied);
+    }
+    fd_ = fd;
+}
+
+void TClientFile::Seek(TRecordPosition position) {
+    if (fd_ < 0) {
+        Raise(IoFileNotOpen);
+    }
+    if (position < 0) {
+        Raise(IoNegativeSeek);
+    }
+    if (position > std::numeric_limits<off_t>::max() / RecordBytes) {
+        Raise(EOVERFLOW);
+    }
+    MoveTo(fd_, off_t(position) * RecordBytes);
+}
+
+TClientRecord TClientFile::ReadNext() {
+    if (fd_ < 0) {
+        Raise(IoFileNotOpen);
+    }
+    const off_t at = CurrentOffset(fd_);
+    TClientRecord record;
+    if (ReadAt(fd_, record.bytes.data(), ClientRecordSize, at) < ClientRecordSize) {
+        Raise(IoReadBeyondEnd);
+    }
+    MoveTo(fd_, at + RecordBytes);
+    return record;
+}
+
+std::vector<TClientRecord> TClientFile::ReadNextBatch(std::size_t max) {
+    if (fd_ < 0) {
+        Raise(IoFileNotOpen);
+    }
+    const off_t at = CurrentOffset(fd_);
+    const off_t length = FileLength(fd_);
+    // Sized by what the file holds, so a large max never allocates more than is there.
+    const auto whole = static_cast<std::size_t>(length > at ? (length - at) / RecordBytes : 0);
+    const std::size_t wanted = std::min(max, whole);
+    std::vector<TClientRecord> records(wanted);
+    if (wanted == 0) {
+        return records;
+    }
+    const std::size_t got = ReadAt(fd_, RecordBytesOf(records), wanted * ClientRecordSize, at);
+    // The file may have shrunk since fstat: keep only the whole records that arrived.
+    records.resize(got / ClientRecordSize);
+    MoveTo(fd_, at + off_t(records.size()) * RecordBytes);
+    return records;
+}
+
+void TClientFile::WriteNext(const TClientRecord& record) {
+    if (fd_ < 0) {
+        Raise(IoAccessDenied);
+    }
+    const off_t at = CurrentOffset(fd_);
+    WriteDurably(fd_, record.bytes.data(), ClientRecordSize, at, FileLength(fd_));
+    MoveTo(fd_, at + RecordBytes);
+}
+
+TRecordPosition TClientFile::RecordCount() {
+    if (fd_ < 0) {
+        Raise(IoFileNotOpen);
+    }
+    return FileLength(fd_) / RecordBytes;
+}
+
+std::int64_t TClientFile::TrailingBytes() {
+    if (fd_ < 0) {
+        Raise(IoFileNotOpen);
+    }
+    return FileLength(fd_) % RecordBytes;
+}
+
+bool TClientFile::AtEnd() {
+    if (fd_ < 0) {
+        Raise(IoFileNotOpen);
+    }
+    return CurrentOffset(fd_) / RecordBytes >= RecordCount();
+}
+
+TClientRecord TClientFile::Read(TRecordPosition position) {
+    Seek(position);
+    return ReadNext();
+}
+
+void TClientFile::Write(TRecordPosition position, const TClientRecord& record) {
+    Seek(position);
+    WriteNext(record);
+}
+
+TRecordPosition TClientFile::Append(const TClientRecord& record) {
+    if (fd_ < 0) {
+        Raise(IoFileNotOpen);
+    }
+    ExclusiveLock lock(fd_);
+    const TRecordPosition position = RecordCount();
+    Write(position, record);
+    return position;
+}
+
+TRecordPosition TClientFile::AppendAll(const std::vector<TClientRecord>& records) {
+    if (fd_ < 0) {
+        Raise(IoFileNotOpen);
+    }
+    ExclusiveLock lock(fd_);
+    const off_t length = FileLength(fd_);
+    const TRecordPosition first = length / RecordBytes;
+    if (records.empty()) {
+        return first;
+    }
+    const off_t at = off_t(first) * RecordBytes;
+    WriteDurably(fd_, RecordBytesOf(records), records.size() * ClientRecordSize, at, length);
+    MoveTo(fd_, at + off_t(records.size()) * RecordBytes);
+    return first;
+}
+
+TClientFile ClientFile;
+
+void OpenClientFile(const std::string& path) {
+    ClientFile.Open(path);
+}
+void SeekClientFile(TRecordPosition position) {
+    ClientFile.Seek(position);
+}
+TClientRecord ReadNextClientRecord() {
+    return ClientFile.ReadNext();
+}
+void WriteNextClientRecord(const TClientRecord& record) {
+    ClientFile.WriteNext(record);
+}
+TRecordPosition ClientRecordCount() {
+    return ClientFile.RecordCount();
+}
+bool AtEndOfClientFile() {
+    return ClientFile.AtEnd();
+}
+TClientRecord ReadClientRecord(TRecordPosition position) {
+    return ClientFile.Read(position);
+}
+void WriteClientRecord(TRecordPosition position, const TClientRecord& record) {
+    ClientFile.Write(position, record);
+}
