@@ -1,0 +1,461 @@
+// malvorin-cli run as a program, on data files made in a temporary folder.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "ClientRecord.h"
+#include "ClientStore.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string Header = "ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail";
+
+struct CliRun {
+    int status = -1;  // the exit status, or -1 when the program did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// The eight texts of a record, in field order.
+using Texts = std::vector<std::string>;
+
+TClientRecord MakeRecord(const Texts& texts) {
+    TClientRecord record;
+    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+        record.SetText(static_cast<TClientField>(i), i < texts.size() ? texts[i] : "");
+    }
+    return record;
+}
+
+Texts TextsOf(const TClientRecord& record) {
+    Texts texts;
+    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+        texts.push_back(record.Text(static_cast<TClientField>(i)));
+    }
+    return texts;
+}
+
+class CliTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (std::filesystem::temp_directory_path() / "cli-test-XXXXXX");
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        dir_ = pattern;
+        data_ = inDir("clientes.dat");
+    }
+
+    void TearDown() override {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+
+    std::string inDir(const std::string& name) const { return (dir_ / name).string(); }
+    const std::string& data() const { return data_; }
+
+    // Runs malvorin-cli with args, input on its standard input, and its two outputs in files.
+    CliRun cli(const std::vector<std::string>& args, const std::string& input = "") {
+        const std::string in = inDir("stdin"), out = inDir("stdout"), err = inDir("stderr");
+        writeFile(in, input);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        std::vector<std::string> argv = {MALVORIN_CLI};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> pointers;
+        for (std::string& arg : argv) {
+            pointers.push_back(arg.data());
+        }
+        pointers.push_back(nullptr);
+        pid_t pid = 0;
+        const int spawned =
+            ::posix_spawn(&pid, MALVORIN_CLI, &actions, nullptr, pointers.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        CliRun result;
+        if (spawned != 0) {
+            ADD_FAILURE() << "cannot start " << MALVORIN_CLI << ": " << std::strerror(spawned);
+            return result;
+        }
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.out = readFile(out);
+        result.err = readFile(err);
+        return result;
+    }
+
+    static std::string readFile(const std::string& path) {
+        std::ifstream file(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+
+    static void writeFile(const std::string& path, const std::string& bytes) {
+        std::ofstream file(path, std::ios::binary | std::ios::trunc);
+        file.write(bytes.data(), std::streamsize(bytes.size()));
+        ASSERT_TRUE(file.good()) << path;
+    }
+
+    // Makes path a data file holding records, followed by trailing bytes that make no record.
+    static void makeDataFile(const std::string& path, const std::vector<Texts>& records,
+                             const std::string& trailing = "") {
+        std::string bytes;
+        for (const Texts& texts : records) {
+            const TClientRecord record = MakeRecord(texts);
+            bytes.append(reinterpret_cast<const char*>(record.bytes.data()), ClientRecordSize);
+        }
+        writeFile(path, bytes + trailing);
+    }
+
+    static std::vector<Texts> recordsOf(const std::string& path) {
+        TClientFile file;
+        file.Open(path);
+        file.Seek(0);
+        std::vector<Texts> records;
+        for (const TClientRecord& record : file.ReadNextBatch(1 << 20)) {
+            records.push_back(TextsOf(record));
+        }
+        return records;
+    }
+
+  private:
+    std::filesystem::path dir_;
+    std::string data_;
+};
+
+TEST_F(CliTest, ExportWritesHeaderThenEveryRecordQuotedWhereNeeded) {
+    makeDataFile(data(),
+                 {
+                     {"1", "Ana, Sofia", "(   )         ", "Rua \"Nova\"", "", "",
+                      "Linha 1\r\nLinha 2", "ana@example.pt"},
+                     {"2", "Jo\xE3o", "(351)912345678", "Rua 25 de Abril, n\xBA 3", "0035", "2012",
+                      "Bel\xE9m", "a\nb"},
+                 },
+                 std::string(24, 'x'));
+    const CliRun run = cli({"export", data()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail\r\n"
+              "1,\"Ana, Sofia\",(   )         ,\"Rua \"\"Nova\"\"\",,,\"Linha 1\r\nLinha 2\","
+              "ana@example.pt\r\n"
+              "2,João,(351)912345678,\"Rua 25 de Abril, nº 3\",0035,2012,Belém,\"a\nb\"\r\n");
+}
+
+TEST_F(CliTest, ExportOfFileWithoutWholeRecordIsHeaderOnly) {
+    for (const std::size_t size : {std::size_t(0), ClientRecordSize - 1}) {
+        SCOPED_TRACE(size);
+        writeFile(data(), std::string(size, 'A'));
+        const CliRun run = cli({"export", data()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, Header + "\r\n");
+    }
+}
+
+TEST_F(CliTest, ImportThenExportRoundTripsPortugueseTexts) {
+    ASSERT_EQ(cli({"new", data()}).status, 0);
+    // LF line ends, and no line end after the last record.
+    const std::string csv = Header +
+                            "\n"
+                            "1,João Gonçalves,(   )213456789,\"Rua 25 de Abril, nº 3\",,,"
+                            "Conceição,joao@example.pt\n"
+                            "2,Maria da Conceição,(351)912345678,Praça do Comércio,0035,2012,"
+                            "Santo António,";
+    const CliRun imported = cli({"import", data()}, csv);
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "records added: 2\n");
+    EXPECT_EQ(imported.err, "");
+
+    EXPECT_EQ(recordsOf(data()),
+              (std::vector<Texts>{
+                  {"1", "Jo\xE3o Gon\xE7\x61lves", "(   )213456789", "Rua 25 de Abril, n\xBA 3", "",
+                   "", "Concei\xE7\xE3o", "joao@example.pt"},
+                  {"2", "Maria da Concei\xE7\xE3o", "(351)912345678", "Pra\xE7\x61 do Com\xE9rcio",
+                   "0035", "2012", "Santo Ant\xF3nio", ""},
+              }));
+
+    const CliRun exported = cli({"export", data()});
+    EXPECT_EQ(exported.status, 0) << exported.err;
+    std::string expected = csv + "\n";
+    for (std::size_t at = 0; (at = expected.find('\n', at)) != std::string::npos; at += 2) {
+        expected.insert(at, "\r");
+    }
+    EXPECT_EQ(exported.out, expected);
+}
+
+// Every byte the file can hold comes out of export and back in through import unchanged.
+TEST_F(CliTest, EveryByteSurvivesExportAndImport) {
+    std::string low, high;
+    for (int b = 0; b < 256; ++b) {
+        (b < 200 ? low : high).push_back(static_cast<char>(b));
+    }
+    makeDataFile(data(), {{"1", low, "", high, "", "", "\r", "\"\""}});
+    const CliRun exported = cli({"export", data()});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+
+    const std::string copy = inDir("copia.dat");
+    ASSERT_EQ(cli({"new", copy}).status, 0);
+    const CliRun imported = cli({"import", copy}, exported.out);
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(readFile(copy), readFile(data()));
+}
+
+TEST_F(CliTest, ImportAppendsInOrderAfterExistingRecordsOverTrailingBytes) {
+    makeDataFile(data(), {{"7", "Rui"}}, std::string(24, '\xFF'));
+    const CliRun run =
+        cli({"import", data()}, Header + "\r\n8,Ana,,,,,,\r\n9,Bruno,,,,,,\r\n10,Carla,,,,,,\r\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "records added: 3\n");
+    const std::vector<Texts> records = recordsOf(data());
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0][1], "Rui");
+    EXPECT_EQ(records[1][0] + records[2][0] + records[3][0], "8910");
+    EXPECT_EQ(records[3][1], "Carla");
+    EXPECT_EQ(readFile(data()).size(), 4 * ClientRecordSize);
+}
+
+TEST_F(CliTest, ImportOfHeaderOnlyAddsNothing) {
+    makeDataFile(data(), {{"1", "Ana"}});
+    const std::string before = readFile(data());
+    const CliRun run = cli({"import", data()}, Header + "\r\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "records added: 0\n");
+    EXPECT_EQ(readFile(data()), before);
+}
+
+TEST_F(CliTest, ImportCutsTextsToTheirFieldAndSaysSo) {
+    ASSERT_EQ(cli({"new", data()}).status, 0);
+    std::string name;
+    for (int i = 0; i < 300; ++i) {
+        name += "ã";
+    }
+    const CliRun run =
+        cli({"import", data()}, Header + "\n1234567890123456789012345," + name + ",,,,,,\n");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "records added: 1\n");
+    EXPECT_EQ(run.err,
+              "line 2: ClienteNo cut to 20 of its 25 characters\n"
+              "line 2: Nome cut to 200 of its 300 characters\n");
+    const std::vector<Texts> records = recordsOf(data());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0][0], "12345678901234567890");
+    EXPECT_EQ(records[0][1], std::string(200, '\xE3'));
+}
+
+struct AcceptedCase {
+    const char* name;
+    std::string csv;
+    std::vector<std::string> names;  // the Nome of each record added
+};
+
+void PrintTo(const AcceptedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliAccepts : public CliTest, public ::testing::WithParamInterface<AcceptedCase> {};
+
+TEST_P(CliAccepts, ImportsEveryRecord) {
+    const AcceptedCase& c = GetParam();
+    ASSERT_EQ(cli({"new", data()}).status, 0);
+    const CliRun run = cli({"import", data()}, c.csv);
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> names;
+    for (const Texts& texts : recordsOf(data())) {
+        names.push_back(texts[1]);
+    }
+    EXPECT_EQ(names, c.names);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Csv, CliAccepts,
+    ::testing::Values(
+        AcceptedCase{"CrLf", Header + "\r\n1,Ana,,,,,,\r\n2,Rui,,,,,,\r\n", {"Ana", "Rui"}},
+        AcceptedCase{"Lf", Header + "\n1,Ana,,,,,,\n2,Rui,,,,,,\n", {"Ana", "Rui"}},
+        AcceptedCase{"NoFinalLineEnd", Header + "\n1,Ana,,,,,,\n2,Rui,,,,,,", {"Ana", "Rui"}},
+        AcceptedCase{"ByteOrderMark", "\xEF\xBB\xBF" + Header + "\r\n1,Ana,,,,,,\r\n", {"Ana"}},
+        AcceptedCase{"QuotedHeaderAndFields",
+                     "\"ClienteNo\",\"Nome\",Telefone,Morada,NIB,NIF,Freguesia,\"EMail\"\n"
+                     "\"1\",\"Ana\",\"\",,,,,\"\"\n",
+                     {"Ana"}},
+        AcceptedCase{"LineBreaksInsideQuotes",
+                     Header + "\r\n1,\"Ana\r\nSofia\",,,,,,\r\n2,\"Rui\n\",,,,,,\r\n",
+                     {"Ana\r\nSofia", "Rui\n"}},
+        AcceptedCase{"DoubledQuotes", Header + "\n1,\"\"\"Ana\"\", a\",,,,,,\n", {"\"Ana\", a"}}),
+    [](const ::testing::TestParamInfo<AcceptedCase>& info) { return info.param.name; });
+
+struct RefusedCase {
+    const char* name;
+    std::string csv;
+    int line;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CliRefuses : public CliTest, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(CliRefuses, ImportAddsNothingAndNamesTheLine) {
+    const RefusedCase& c = GetParam();
+    makeDataFile(data(), {{"1", "Ana"}}, "tail");
+    const std::string before = readFile(data());
+    const CliRun run = cli({"import", data()}, c.csv);
+    EXPECT_EQ(run.status, 1);
+    const std::string prefix = "line " + std::to_string(c.line) + ": ";
+    EXPECT_EQ(run.err.substr(0, prefix.size()), prefix) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(readFile(data()), before);
+}
+
+const std::string Good = "1,Ana,,,,,,\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Csv, CliRefuses,
+    ::testing::Values(
+        RefusedCase{"NoInputAtAll", "", 1},
+        RefusedCase{"BadHeader", "ClienteNo,Nome,Telefone\r\n" + Good, 1},
+        RefusedCase{"HeaderInOtherCase", "clienteno,nome,telefone,morada,nib,nif,freguesia,email\n",
+                    1},
+        RefusedCase{"HeaderMissingRecordsGiven", Good + Good, 1},
+        RefusedCase{"SevenFieldsOnLine3", Header + "\r\n" + Good + "2,Rui,,,,,\r\n", 3},
+        RefusedCase{"NineFieldsOnLine2", Header + "\r\n1,Ana,,,,,,,\r\n" + Good, 2},
+        RefusedCase{"BlankLineInBetween", Header + "\r\n" + Good + "\r\n" + Good, 3},
+        RefusedCase{"QuoteInUnquotedField", Header + "\r\n1,An\"a,,,,,,\r\n", 2},
+        RefusedCase{"TextAfterClosingQuote", Header + "\r\n1,\"Ana\" Sofia,,,,,,\r\n", 2},
+        RefusedCase{"QuoteNeverClosed", Header + "\r\n" + Good + "2,\"Rui,,,,,,\r\n", 3},
+        RefusedCase{"LineCountsBreaksInsideQuotes",
+                    Header + "\r\n1,\"Ana\r\nSofia\nRibeiro\",,,,,,\r\n2,Rui,,,,,\r\n", 5},
+        RefusedCase{"CarriageReturnAlone", Header + "\r\n1,Ana,,,,,,\r2,Rui,,,,,,\r\n", 2},
+        RefusedCase{"NotInWindows1252", Header + "\r\n" + Good + "2,Āna,,,,,,\r\n", 3},
+        RefusedCase{"CjkInEMail", Header + "\r\n1,Ana,,,,,,中@example.pt\r\n", 2},
+        RefusedCase{"Emoji", Header + "\r\n1,Ana 😀,,,,,,\r\n", 2},
+        RefusedCase{"Latin1NotUtf8", Header + "\r\n1,Jo\xE3o,,,,,,\r\n", 2},
+        RefusedCase{"OverlongUtf8", Header + "\r\n1,\xC0\xAF,,,,,,\r\n", 2},
+        RefusedCase{"EncodedSurrogate", Header + "\r\n1,\xED\xA0\x80,,,,,,\r\n", 2},
+        RefusedCase{"Utf8CutShort", Header + "\r\n1,,,,,,,Jo\xC3", 2}),
+    [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+TEST_F(CliTest, ImportNamesTheFieldAndCharacterItRefuses) {
+    makeDataFile(data(), {});
+    const CliRun run = cli({"import", data()}, Header + "\n1,Ana,,,,,Sāo Pedro,\n");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "line 2: Freguesia: the character U+0101 (ā) cannot be stored in Windows-1252; "
+              "nothing was added\n");
+}
+
+TEST_F(CliTest, InfoCountsRecordsAndTrailingBytes) {
+    writeFile(data(), std::string(1500, '\0'));
+    const CliRun run = cli({"info", data()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "records: 2\ntrailing bytes: 24\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(CliTest, NewMakesAnEmptyFileWithTheUsualMode) {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    const CliRun made = cli({"new", data()});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out + made.err, "");
+    struct stat info {};
+    ASSERT_EQ(::stat(data().c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(info.st_mode & 0777, 0666u & ~mask);
+
+    const CliRun run = cli({"info", data()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "records: 0\ntrailing bytes: 0\n");
+}
+
+TEST_F(CliTest, NewRefusesAnExistingFileAndLeavesItAlone) {
+    makeDataFile(data(), {{"1", "Ana"}}, "tail");
+    const std::string before = readFile(data());
+    const CliRun run = cli({"new", data()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "malvorin-cli: " + data() +
+                           " already exists; new makes only new files and left it alone.\n");
+    EXPECT_EQ(readFile(data()), before);
+}
+
+TEST_F(CliTest, NewInAMissingFolderSaysSo) {
+    const std::string path = inDir("nowhere/clientes.dat");
+    const CliRun run = cli({"new", path});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "malvorin-cli: " + path + ": the folder it names does not exist.\n");
+    EXPECT_FALSE(std::filesystem::exists(inDir("nowhere")));
+}
+
+TEST_F(CliTest, MissingFileIsNotFoundForEveryCommandThatOpens) {
+    for (const char* command : {"info", "export", "import"}) {
+        SCOPED_TRACE(command);
+        const CliRun run = cli({command, data()}, Header + "\r\n" + Good);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "malvorin-cli: File not found.\n");
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(std::filesystem::exists(data()));
+    }
+}
+
+TEST_F(CliTest, StoreFailuresUseTheStoreMessage) {
+    const CliRun directory = cli({"info", inDir("")});
+    EXPECT_EQ(directory.status, 1);
+    EXPECT_EQ(directory.err, "malvorin-cli: File access denied.\n");
+    const CliRun missingFolder = cli({"export", inDir("nowhere/clientes.dat")});
+    EXPECT_EQ(missingFolder.status, 1);
+    EXPECT_EQ(missingFolder.err, "malvorin-cli: Invalid filename.\n");
+}
+
+TEST_F(CliTest, WrongUsageExitsWith2) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"list", "x.dat"}, {"export"}, {"info", "a.dat", "b.dat"}, {"NEW", "x.dat"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        std::ostringstream shown;
+        for (const std::string& arg : args) {
+            shown << arg << ' ';
+        }
+        SCOPED_TRACE(shown.str());
+        const CliRun run = cli(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("usage: malvorin-cli"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(inDir("x.dat")));
+}
+
+TEST_F(CliTest, HelpDescribesEveryCommand) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"--help"}, {"-h"}, {"export", "--help"}}) {
+        SCOPED_TRACE(args[0]);
+        const CliRun run = cli(args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        for (const char* word : {"usage: malvorin-cli", "new FILE", "info FILE", "export FILE",
+                                 "import FILE", Header.c_str(), "line N: "}) {
+            EXPECT_NE(run.out.find(word), std::string::npos) << word;
+        }
+    }
+}
+
+}  // namespace
