@@ -1,1 +1,294 @@
-// placeholder
+#include "Unit3.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTableView>
+#include <algorithm>
+#include <array>
+#include <functional>
+
+#include "ClientGridModel.h"
+#include "NameComboBox.h"
+
+namespace {
+
+constexpr QSize ClientSize(607, 389);
+constexpr QSize ButtonIconSize(16, 16);
+constexpr int RowHeight = 24;
+constexpr std::array<int, TClientGridModel::GridColumnCount> ColumnWidths = {64, 64, 195, 128, 207,
+                                                                             87, 86, 172, 222};
+
+QFont WindowFont() {
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    return font;
+}
+
+QFont ButtonFont() {
+    QFont font(QStringLiteral("Calibri"));
+    font.setPixelSize(13);
+    font.setBold(true);
+    return font;
+}
+
+// The grid's own double-click: a left double-click anywhere in the cells acts on the current
+// row, which the click before it has just set when it hit a row.
+class TStringGrid : public QTableView {
+  public:
+    using QTableView::QTableView;
+    std::function<void()> onDoubleClick;
+
+  protected:
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        QTableView::mouseDoubleClickEvent(event);
+        if (event->button() == Qt::LeftButton && onDoubleClick) {
+            onDoubleClick();
+        }
+    }
+};
+
+}  // namespace
+
+TForm3::TForm3(MainWindowView& main, TClientFile& file, QWidget* parent)
+    // A fixed frame with a title and the close box only.
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      grid_(new TClientGridModel(this)),
+      commands_(*this, main, file) {
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QStringLiteral("Base de Dados"));
+    setWindowModality(Qt::ApplicationModal);
+    setFont(WindowFont());
+    setFixedSize(ClientSize);
+    BuildControls();
+}
+
+TForm3::~TForm3() = default;
+
+void TForm3::BuildControls() {
+    Image1 = new QLabel(this);
+    Image1->setObjectName(QStringLiteral("Image1"));
+    Image1->setGeometry(0, -8, 609, 465);
+    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Image1->setPixmap(QPixmap(QStringLiteral(":/malvorin/background.jpg")));
+
+    const auto makeButton = [this](const char* name, const char* text, const char* icon,
+                                   const QRect& geometry) {
+        auto* button =
+            new QPushButton(QIcon(QString::fromLatin1(icon)), QString::fromLatin1(text), this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setGeometry(geometry);
+        button->setIconSize(ButtonIconSize);
+        button->setFont(ButtonFont());
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::ButtonText, Qt::black);
+        button->setPalette(palette);
+        // QDialog makes its push buttons auto-default, so Enter anywhere would press one.
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        return button;
+    };
+
+    BitBtn1 =
+        makeButton("BitBtn1", "Ver Cliente", ":/malvorin/buttons/ver.png", QRect(488, 360, 91, 23));
+    BuildGrid();
+    BitBtn2 =
+        makeButton("BitBtn2", "Voltar", ":/malvorin/buttons/voltar.png", QRect(24, 360, 75, 25));
+
+    ComboBox1 = new TNameComboBox(this);
+    ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
+    ComboBox1->setGeometry(264, 360, 217, 21);
+
+    setTabOrder(BitBtn1, StringGrid1);
+    setTabOrder(StringGrid1, BitBtn2);
+    setTabOrder(BitBtn2, ComboBox1);
+
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { commands_.BitBtn1Click(); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { commands_.BitBtn2Click(); });
+}
+
+void TForm3::BuildGrid() {
+    auto* grid = new TStringGrid(this);
+    StringGrid1 = grid;
+    grid->setObjectName(QStringLiteral("StringGrid1"));
+    grid->setGeometry(24, 96, 553, 257);
+    grid->setModel(grid_);
+    grid->onDoubleClick = [this] { commands_.StringGrid1DblClick(); };
+
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->setTabKeyNavigation(true);
+    grid->setShowGrid(true);
+    // Cells are clipped, never wrapped onto a second line or shortened with an ellipsis.
+    grid->setWordWrap(false);
+    grid->setTextElideMode(Qt::ElideNone);
+    // The corner cell is an empty fixed cell, not a "select all" button.
+    grid->setCornerButtonEnabled(false);
+
+    // Grid row 0 and column 0 are the headers. Sections are sized by hand and never from their
+    // contents, which would measure every row.
+    QHeaderView* columns = grid->horizontalHeader();
+    QHeaderView* rows = grid->verticalHeader();
+    for (QHeaderView* header : {columns, rows}) {
+        header->setSectionResizeMode(QHeaderView::Interactive);
+        header->setSectionsMovable(true);
+        header->setHighlightSections(false);
+        header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        header->setTextElideMode(Qt::ElideNone);
+    }
+    columns->setFixedHeight(RowHeight);
+    for (int c = 1; c < TClientGridModel::GridColumnCount; ++c) {
+        columns->resizeSection(c - 1, ColumnWidths[static_cast<std::size_t>(c)]);
+    }
+    rows->setFixedWidth(ColumnWidths[0]);
+    rows->setMinimumSectionSize(std::min(rows->minimumSectionSize(), RowHeight));
+    rows->setDefaultSectionSize(RowHeight);
+
+    SetCurrentGridRow(1, 0);
+}
+
+void TForm3::SetCurrentGridRow(int gridRow, int column) {
+    const int first = grid_->HeaderRowFixed() ? 1 : 0;
+    const int last = grid_->GridRow(grid_->rowCount() - 1);
+    if (last < first) {
+        return;
+    }
+    const QModelIndex current =
+        grid_->index(grid_->ModelRow(std::clamp(gridRow, first, last)), std::max(column, 0));
+    StringGrid1->selectionModel()->setCurrentIndex(
+        current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Showing and closing
+
+void TForm3::setVisible(bool visible) {
+    if (visible && !isVisible()) {
+        loadPending_ = true;
+        // Centred on the screen of the window it is shown over.
+        QScreen* on = parentWidget() != nullptr ? parentWidget()->screen() : screen();
+        if (on != nullptr) {
+            QRect frame(QPoint(), frameGeometry().size());
+            frame.moveCenter(on->availableGeometry().center());
+            move(frame.topLeft());
+        }
+    }
+    QDialog::setVisible(visible);
+}
+
+bool TForm3::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    // The load runs at the first activation after each showing; an error box or other dialog
+    // over this window gives the activation back without a new showing.
+    if (event->type() == QEvent::WindowActivate && loadPending_) {
+        loadPending_ = false;
+        commands_.FormActivate();
+    }
+    return handled;
+}
+
+void TForm3::closeEvent(QCloseEvent* event) {
+    // The close box does what "Voltar" does.
+    commands_.BitBtn2Click();
+    event->accept();
+}
+
+void TForm3::keyPressEvent(QKeyEvent* event) {
+    // There is no cancel button: Escape does not close the window.
+    if (event->matches(QKeySequence::Cancel)) {
+        event->ignore();
+        return;
+    }
+    // There is no default button either: Enter presses the focused button only.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
+            button->click();
+            return;
+        }
+        event->ignore();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// ListWindowView
+
+void TForm3::BeginLoad() {
+    if (loading_++ == 0) {
+        grid_->BeginUpdate();
+        ComboBox1->BeginUpdate();
+    }
+}
+
+void TForm3::EndLoad() {
+    if (loading_ == 0 || --loading_ > 0) {
+        return;
+    }
+    const QModelIndex current = StringGrid1->currentIndex();
+    const int row = CurrentRow();
+    const int column = current.isValid() ? current.column() : 0;
+    // Each load lists the records in file order again, also after the user moved rows.
+    const bool restartRowOrder = StringGrid1->verticalHeader()->sectionsMoved();
+    const bool reset = restartRowOrder || grid_->UpdateNeedsReset();
+    grid_->EndUpdate(restartRowOrder);
+    // Without its fixed row the grid shows the headers as its ordinary row 0.
+    StringGrid1->horizontalHeader()->setVisible(grid_->HeaderRowFixed());
+    if (reset) {
+        SetCurrentGridRow(row, column);
+    }
+    ComboBox1->EndUpdate();
+}
+
+void TForm3::SetHeaderCell(int column, const std::string& text) {
+    BeginLoad();
+    grid_->SetHeaderCell(column, text);
+    EndLoad();
+}
+
+void TForm3::SetRecordRow(int row, const TClientRecord& record) {
+    BeginLoad();
+    grid_->SetRecordRow(row, record);
+    EndLoad();
+}
+
+void TForm3::SetRowCount(int rows) {
+    BeginLoad();
+    grid_->SetRowCount(rows);
+    EndLoad();
+}
+
+int TForm3::CurrentRow() const {
+    const QModelIndex current = StringGrid1->currentIndex();
+    if (!current.isValid()) {
+        return grid_->HeaderRowFixed() ? 1 : 0;
+    }
+    // The logical row: the row the user sees there shows this record, wherever it was moved.
+    return grid_->GridRow(current.row());
+}
+
+void TForm3::ClearNames() {
+    BeginLoad();
+    ComboBox1->ClearNames();
+    EndLoad();
+}
+
+void TForm3::AddName(const std::string& name) {
+    BeginLoad();
+    ComboBox1->AddName(name);
+    EndLoad();
+}
+
+int TForm3::SelectedNameIndex() const {
+    return ComboBox1->SelectedIndex();
+}
+
+void TForm3::Close() {
+    done(QDialog::Rejected);
+}

@@ -1,0 +1,335 @@
+#include "NameComboBox.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <limits>
+
+#include "AnsiText.h"
+
+namespace {
+
+// Height of a drop-down item in pixels.
+constexpr int ItemHeight = 13;
+
+// Every item of the drop-down is one line of the same height, so the list measures one item
+// instead of all of them.
+class TItemDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), ItemHeight};
+    }
+};
+
+bool IsTyped(const QKeyEvent& event) {
+    if (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+        return false;
+    }
+    const QString text = event.text();
+    if (text.isEmpty()) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if (!c.isPrint()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TNameListModel
+
+TNameListModel::TNameListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+void TNameListModel::Clear() {
+    BeginUpdate();
+    bytes_.clear();
+    ends_.clear();
+    dirty_ = true;
+    EndUpdate();
+}
+
+void TNameListModel::Add(std::string_view name) {
+    if (ends_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+        return;  // a combo box counts its items in int
+    }
+    BeginUpdate();
+    bytes_.append(name);
+    ends_.push_back(bytes_.size());
+    dirty_ = true;
+    EndUpdate();
+}
+
+void TNameListModel::BeginUpdate() {
+    ++updating_;
+}
+
+bool TNameListModel::EndUpdate() {
+    if (--updating_ > 0 || !dirty_) {
+        return false;
+    }
+    dirty_ = false;
+    beginResetModel();
+    shownRows_ = Count();
+    endResetModel();
+    return true;
+}
+
+std::string_view TNameListModel::NameBytes(int i) const {
+    if (i < 0 || i >= Count()) {
+        return {};
+    }
+    const std::size_t index = static_cast<std::size_t>(i);
+    const std::size_t start = index == 0 ? 0 : ends_[index - 1];
+    return std::string_view(bytes_).substr(start, ends_[index] - start);
+}
+
+const std::array<unsigned char, 256>& TNameListModel::FoldTable() {
+    static const std::array<unsigned char, 256> table = [] {
+        std::array<unsigned char, 256> fold{};
+        for (int b = 0; b < 256; ++b) {
+            const char byte = static_cast<char>(b);
+            const std::optional<std::string> folded =
+                ToAnsi(FromAnsi(std::string_view(&byte, 1)).toCaseFolded());
+            // A character whose folded form the code page lacks (the micro sign) shares it
+            // with no other character of the code page, so it stands for itself.
+            fold[static_cast<std::size_t>(b)] = folded && folded->size() == 1
+                                                    ? static_cast<unsigned char>((*folded)[0])
+                                                    : static_cast<unsigned char>(b);
+        }
+        return fold;
+    }();
+    return table;
+}
+
+std::optional<std::string> TNameListModel::FoldedKey(const QString& text) {
+    std::optional<std::string> key = ToAnsi(text);
+    if (key) {
+        const auto& fold = FoldTable();
+        for (char& c : *key) {
+            c = static_cast<char>(fold[static_cast<unsigned char>(c)]);
+        }
+    }
+    return key;
+}
+
+int TNameListModel::FindPrefix(std::string_view foldedKey, int from) const {
+    const auto& fold = FoldTable();
+    const std::size_t n = foldedKey.size();
+    const auto* key = reinterpret_cast<const unsigned char*>(foldedKey.data());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(bytes_.data());
+    std::size_t start = from <= 0 ? 0 : ends_[static_cast<std::size_t>(from) - 1];
+    for (std::size_t i = from <= 0 ? 0 : static_cast<std::size_t>(from); i < ends_.size(); ++i) {
+        const std::size_t end = ends_[i];
+        if (end - start >= n) {
+            std::size_t k = 0;
+            while (k < n && fold[bytes[start + k]] == key[k]) {
+                ++k;
+            }
+            if (k == n) {
+                return static_cast<int>(i);
+            }
+        }
+        start = end;
+    }
+    return -1;
+}
+
+std::size_t TNameListModel::MemoryBytes() const {
+    return bytes_.capacity() + ends_.capacity() * sizeof(std::uint64_t);
+}
+
+bool TNameListModel::Valid(const QModelIndex& index) const {
+    return index.isValid() && index.model() == this && index.row() < shownRows_ &&
+           index.column() == 0;
+}
+
+int TNameListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : shownRows_;
+}
+
+QVariant TNameListModel::data(const QModelIndex& index, int role) const {
+    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !Valid(index)) {
+        return {};
+    }
+    return FromAnsi(NameBytes(index.row()));
+}
+
+Qt::ItemFlags TNameListModel::flags(const QModelIndex& index) const {
+    if (!Valid(index)) {
+        return Qt::NoItemFlags;
+    }
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TNameComboBox
+
+TNameComboBox::TNameComboBox(QWidget* parent)
+    : QComboBox(parent), names_(new TNameListModel(this)) {
+    setEditable(true);
+    setModel(names_);
+    // The look-up is ours: Qt's completer scans an unsorted list through data() and does not
+    // keep "first in file order" at a million names.
+    setCompleter(nullptr);
+    setInsertPolicy(QComboBox::NoInsert);
+    // The default policy measures every item's text on the first showing.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setItemDelegate(new TItemDelegate(this));
+    if (auto* list = qobject_cast<QListView*>(view())) {
+        list->setUniformItemSizes(true);
+    }
+
+    QLineEdit* edit = lineEdit();
+    // When editing finishes (focus leaves, Enter), QComboBox looks the text up as a whole name
+    // and makes it the current item, which rewrites the typed text with the name's spelling.
+    // The selected item is ours, and the text stays as typed.
+    disconnect(edit, &QLineEdit::editingFinished, this, nullptr);
+    disconnect(edit, &QLineEdit::returnPressed, this, nullptr);
+    connect(edit, &QLineEdit::textEdited, this, [this] { selected_ = -1; });
+    connect(this, &QComboBox::activated, this, [this](int index) { selected_ = index; });
+}
+
+void TNameComboBox::BeginUpdate() {
+    names_->BeginUpdate();
+}
+
+void TNameComboBox::EndUpdate() {
+    QLineEdit* edit = lineEdit();
+    const QString text = edit->text();
+    const int cursor = edit->cursorPosition();
+    const int selectionStart = edit->selectionStart();
+    const int selectionLength = static_cast<int>(edit->selectedText().size());
+    if (!names_->EndUpdate()) {
+        return;
+    }
+    lastKey_.reset();
+    // A reset makes QComboBox pick the first item and show it; the box keeps its own text and
+    // selected item instead.
+    QComboBox::setCurrentIndex(selected_ < names_->Count() ? selected_ : -1);
+    edit->setText(text);
+    if (selectionStart >= 0) {
+        edit->setSelection(selectionStart, selectionLength);
+    } else {
+        edit->setCursorPosition(cursor);
+    }
+}
+
+void TNameComboBox::ClearNames() {
+    BeginUpdate();
+    names_->Clear();
+    selected_ = -1;
+    lineEdit()->clear();
+    EndUpdate();
+}
+
+void TNameComboBox::AddName(std::string_view name) {
+    BeginUpdate();
+    names_->Add(name);
+    EndUpdate();
+}
+
+int TNameComboBox::FindName(const QString& text) {
+    std::optional<std::string> key = TNameListModel::FoldedKey(text);
+    if (!key) {
+        lastKey_.reset();
+        return -1;
+    }
+    int from = 0;
+    if (lastKey_ && key->starts_with(*lastKey_)) {
+        // Every name that starts with the new text starts with the previous one, and none
+        // before the previous match does.
+        if (lastMatch_ < 0) {
+            lastKey_ = std::move(key);
+            return -1;
+        }
+        from = lastMatch_;
+    }
+    lastMatch_ = names_->FindPrefix(*key, from);
+    lastKey_ = std::move(key);
+    return lastMatch_;
+}
+
+void TNameComboBox::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Backspace &&
+        !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        Backspace();
+        event->accept();
+        return;
+    }
+    if (IsTyped(*event)) {
+        for (const QChar c : event->text()) {
+            Type(c);
+        }
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+void TNameComboBox::Type(QChar c) {
+    QLineEdit* edit = lineEdit();
+    const QString text = edit->text();
+    const bool selection = edit->hasSelectedText();
+    const int from = selection ? edit->selectionStart() : edit->cursorPosition();
+    const int to = selection ? from + static_cast<int>(edit->selectedText().size()) : from;
+
+    const QString search = (selection ? text.left(from) : text) + c;
+    const int found = FindName(search);
+    if (found >= 0) {
+        Select(found, search);
+        return;
+    }
+    const QString typed = text.left(from) + c + text.mid(to);
+    if (typed.size() > edit->maxLength()) {
+        return;
+    }
+    ShowUnselected(typed, from + 1);
+}
+
+void TNameComboBox::Backspace() {
+    QLineEdit* edit = lineEdit();
+    QString text = edit->text();
+    int cursor = edit->cursorPosition();
+    if (edit->hasSelectedText()) {
+        cursor = edit->selectionStart();
+        text.remove(cursor, edit->selectedText().size());
+    } else if (cursor > 0) {
+        const int n = cursor > 1 && text.at(cursor - 1).isLowSurrogate() &&
+                              text.at(cursor - 2).isHighSurrogate()
+                          ? 2
+                          : 1;
+        cursor -= n;
+        text.remove(cursor, n);
+    }
+    ShowUnselected(text, cursor);
+}
+
+void TNameComboBox::ShowUnselected(const QString& text, int cursor) {
+    selected_ = -1;
+    if (currentIndex() != -1) {
+        QComboBox::setCurrentIndex(-1);  // clears the text
+    }
+    QLineEdit* edit = lineEdit();
+    edit->setText(text);
+    edit->setCursorPosition(cursor);
+}
+
+void TNameComboBox::Select(int index, const QString& search) {
+    selected_ = index;
+    QComboBox::setCurrentIndex(index);  // shows the name as it is spelt
+    const QString name = itemText(index);
+    QLineEdit* edit = lineEdit();
+    edit->setText(search + name.mid(search.size()));
+    if (name.size() > search.size()) {
+        edit->setSelection(static_cast<int>(search.size()),
+                           static_cast<int>(name.size() - search.size()));
+    } else {
+        edit->setCursorPosition(static_cast<int>(search.size()));
+    }
+}

@@ -1,0 +1,109 @@
+#pragma once
+// The client list's name box: an edit box with a drop-down list of the clients' names in file
+// order, which completes a name while the user types its start.
+
+#include <QAbstractListModel>
+#include <QComboBox>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The names, kept as their Windows-1252 bytes one after another and decoded only for display.
+// Item i is the name of record i.
+class TNameListModel : public QAbstractListModel {
+    Q_OBJECT
+
+  public:
+    explicit TNameListModel(QObject* parent = nullptr);
+
+    void Clear();
+    void Add(std::string_view name);
+
+    // Between BeginUpdate and EndUpdate changes are only collected; EndUpdate resets the model
+    // once when anything changed. Returns whether it did.
+    void BeginUpdate();
+    bool EndUpdate();
+
+    int Count() const { return static_cast<int>(ends_.size()); }
+    std::string_view NameBytes(int i) const;
+
+    // The search key of text: its Windows-1252 bytes case-folded, or nothing when text holds a
+    // character the code page cannot hold (no name can start with it then).
+    static std::optional<std::string> FoldedKey(const QString& text);
+    // The byte every Windows-1252 byte folds to, so that two texts are equal ignoring case
+    // exactly when their folded bytes are equal.
+    static const std::array<unsigned char, 256>& FoldTable();
+
+    // The first item at or after from whose name starts with foldedKey (from FoldedKey),
+    // ignoring case; -1 when none does.
+    int FindPrefix(std::string_view foldedKey, int from = 0) const;
+
+    // Bytes held for the names (texts and index).
+    std::size_t MemoryBytes() const;
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+  private:
+    bool Valid(const QModelIndex& index) const;
+
+    std::string bytes_;
+    std::vector<std::uint64_t> ends_;  // end offset of each name in bytes_
+    int shownRows_ = 0;
+    int updating_ = 0;
+    bool dirty_ = false;
+};
+
+// An editable combo box over a TNameListModel that keeps the selected item itself: Qt's own
+// current index follows it where it can, but an editable QComboBox cannot hold "no item" without
+// clearing its text, so SelectedIndex is the one to ask.
+//
+// Typing a character looks up the text before the selected part (the whole text when nothing
+// is selected) followed by the character as a name prefix, ignoring case. The first such name
+// in file order becomes the selected item and the box shows the search text as typed followed
+// by the rest of the name, which is selected so that typing on replaces it. Without a match the
+// character is typed normally and no item is selected. Backspace, and every other edit, leaves
+// no item selected. Choosing a name from the list selects it.
+class TNameComboBox : public QComboBox {
+    Q_OBJECT
+
+  public:
+    explicit TNameComboBox(QWidget* parent = nullptr);
+
+    TNameListModel& Names() { return *names_; }
+
+    // Brackets many changes to the list, published to the drop-down in one step.
+    void BeginUpdate();
+    void EndUpdate();
+    // Empties the list and the edit text.
+    void ClearNames();
+    void AddName(std::string_view name);
+
+    // The selected item, -1 when none is.
+    int SelectedIndex() const { return selected_; }
+
+    // The type-ahead look-up: the first item whose name starts with text, ignoring case.
+    // Resumes from the previous match when text extends the previous search text.
+    int FindName(const QString& text);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    void Type(QChar c);
+    void Backspace();
+    // Shows text with no item selected and the cursor at cursor.
+    void ShowUnselected(const QString& text, int cursor);
+    void Select(int index, const QString& search);
+
+    TNameListModel* names_;
+    int selected_ = -1;
+
+    // The previous look-up, for resuming.
+    std::optional<std::string> lastKey_;
+    int lastMatch_ = -1;
+};
