@@ -1,0 +1,10 @@
+#include "Program.h"
+
+TProgram::TProgram(TClientFile& file, TDialogRunner& dialogs)
+    : Form1(file, dialogs), Form3(Form1, file, &Form1) {
+    Form1.SetListWindow(&Form3);
+}
+
+void TProgram::Show() {
+    Form1.show();
+}

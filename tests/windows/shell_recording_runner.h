@@ -1,0 +1,81 @@
+#pragma once
+// A dialog runner for tests: it records every dialog it is given and answers it at once
+// instead of waiting for a user.
+
+#include <QDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <ostream>
+#include <vector>
+
+#include "DialogRunner.h"
+
+// Readable test failures for Qt's strings.
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+struct TShownDialog {
+    QDialog* dialog = nullptr;  // valid while the dialog lives
+    QString className;
+    QString title;
+    QString text;  // message boxes only
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    QStringList buttons;  // message boxes only, without their "&" marks
+};
+
+class TRecordingRunner : public TDialogRunner {
+  public:
+    // The open dialog is answered with this path typed into it, or cancelled when it is empty.
+    QString fileToChoose;
+    // When set, answers every dialog other than a file dialog (after it was recorded).
+    std::function<int(QDialog&)> answer;
+
+    std::vector<TShownDialog> shown;
+
+    int Exec(QDialog& dialog) override {
+        TShownDialog record;
+        record.dialog = &dialog;
+        record.className = QString::fromLatin1(dialog.metaObject()->className());
+        record.title = dialog.windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            record.text = box->text();
+            record.icon = box->icon();
+            for (QAbstractButton* button : box->buttons()) {
+                record.buttons << button->text().remove(u'&');
+            }
+        }
+        shown.push_back(record);
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            return AnswerFileDialog(*files);
+        }
+        return answer ? answer(dialog) : int(QDialog::Accepted);
+    }
+
+    // The error boxes shown so far, in order.
+    std::vector<TShownDialog> ErrorBoxes() const {
+        std::vector<TShownDialog> boxes;
+        for (const TShownDialog& record : shown) {
+            if (record.icon == QMessageBox::Critical) {
+                boxes.push_back(record);
+            }
+        }
+        return boxes;
+    }
+
+  private:
+    int AnswerFileDialog(QFileDialog& files) {
+        if (fileToChoose.isEmpty() || files.fileMode() != QFileDialog::AnyFile) {
+            // A dialog that insists on existing files would stop at a warning box.
+            static_cast<QDialog&>(files).reject();
+        } else {
+            files.selectFile(fileToChoose);
+            static_cast<QDialog&>(files).accept();
+        }
+        return files.result();
+    }
+};
