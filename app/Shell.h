@@ -9,7 +9,7 @@
 #include "DialogRunner.h"
 
 class TApplication : public QApplication {
-public:
+  public:
     TApplication(int& argc, char** argv);
 
     // Runs the error box through runner (the program's default runs it for real).
@@ -17,10 +17,10 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     TDialogRunner defaultRunner_;
     TDialogRunner* runner_ = &defaultRunner_;
 

@@ -57,7 +57,9 @@ static_assert(ClientFieldOffset[1] == 21 && ClientFieldOffset[2] == 222 &&
                   ClientFieldOffset[7] == 637,
               "field offsets of the data file format");
 
-constexpr std::size_t FieldIndex(TClientField field) { return static_cast<std::size_t>(field); }
+constexpr std::size_t FieldIndex(TClientField field) {
+    return static_cast<std::size_t>(field);
+}
 
 // The in-memory image of one record. A new record is all zero bytes, so the not significant
 // bytes of every field are written as zeros.

@@ -25,7 +25,7 @@ inline constexpr int IoNegativeSeek = 131;
 std::string ClientFileMessage(int code);
 
 class ClientFileError : public std::runtime_error {
-public:
+  public:
     explicit ClientFileError(int code);
     int code;
     std::string message;  // what the user is shown (ASCII, so also valid Windows-1252)
@@ -38,7 +38,7 @@ using TRecordPosition = std::int64_t;
 // One data file. The program keeps a single one (ClientFile below); tests and the command-line
 // companion make their own. Not copyable: it owns a file descriptor.
 class TClientFile {
-public:
+  public:
     TClientFile() = default;
     ~TClientFile();
     TClientFile(const TClientFile&) = delete;
@@ -96,7 +96,7 @@ public:
     const std::string& Path() const { return path_; }
     bool IsOpen() const { return fd_ >= 0; }
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
 };

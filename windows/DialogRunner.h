@@ -5,7 +5,7 @@
 #include <QDialog>
 
 class TDialogRunner {
-public:
+  public:
     virtual ~TDialogRunner() = default;
     virtual int Exec(QDialog& dialog) { return dialog.exec(); }
 };

@@ -8,7 +8,7 @@
 #include "MainWindowView.h"
 
 class TForm1Commands {
-public:
+  public:
     TForm1Commands(MainWindowView& view, TClientFile& file) : view_(view), file_(file) {}
 
     void FormActivate();  // first activation: counter 1, number field read-only
@@ -22,7 +22,7 @@ public:
     bool FileOpened = false;
     std::string DataFileName;
 
-private:
+  private:
     MainWindowView& view_;
     TClientFile& file_;
 };

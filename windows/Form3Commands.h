@@ -6,7 +6,7 @@
 #include "MainWindowView.h"
 
 class TForm3Commands {
-public:
+  public:
     TForm3Commands(ListWindowView& list, MainWindowView& main, TClientFile& file)
         : list_(list), main_(main), file_(file) {}
 
@@ -15,7 +15,7 @@ public:
     void StringGrid1DblClick();  // copy the current row's details, stay open
     void BitBtn2Click();         // "Voltar"
 
-private:
+  private:
     ListWindowView& list_;
     MainWindowView& main_;
     TClientFile& file_;

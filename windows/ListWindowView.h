@@ -7,7 +7,7 @@
 #include "ClientRecord.h"
 
 class ListWindowView {
-public:
+  public:
     virtual ~ListWindowView() = default;
 
     // Brackets a load. EndLoad is called also when the load stops on a failure, so the window

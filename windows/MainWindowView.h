@@ -9,7 +9,7 @@
 enum class TMainField : int { EditCod, Edit1, Edit2, Edit3, Edit4, Edit5, Edit6, Edit7 };
 
 class MainWindowView {
-public:
+  public:
     virtual ~MainWindowView() = default;
 
     // Field texts are Windows-1252 bytes. Edit2's text is the phone mask's 14-character text,

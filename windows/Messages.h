@@ -5,7 +5,8 @@
 #include <string_view>
 
 inline constexpr std::string_view ApplicationTitle = "Malvorin 1.25";
-inline constexpr std::string_view OpenFileFirstMessage = "Abrir Primeiro o ficheiro da Base de dados";
+inline constexpr std::string_view OpenFileFirstMessage =
+    "Abrir Primeiro o ficheiro da Base de dados";
 inline constexpr std::string_view InvalidInputMessage =
     "Invalid input value.  Use escape key to abandon changes";
 
