@@ -252,7 +252,11 @@ void TForm1::SetFieldText(TMainField field, const std::string& text) {
     if (field == TMainField::Edit2) {
         Edit2->SetText(FromAnsi(text));
     } else {
-        TextField(field)->setText(FromAnsi(text));
+        // Qt leaves the cursor at the end of a text it is given, which scrolls a narrow field
+        // to its end; the field shows the start of what a command puts into it.
+        QLineEdit* edit = TextField(field);
+        edit->setText(FromAnsi(text));
+        edit->setCursorPosition(0);
     }
 }
 

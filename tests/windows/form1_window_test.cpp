@@ -337,6 +337,12 @@ TEST_F(Form1WindowTest, FieldTextsAreWindows1252BytesBothWays) {
     EXPECT_EQ(form->FieldText(TMainField::Edit2), "(021)123456789");
 }
 
+TEST_F(Form1WindowTest, ATextSetIntoANarrowFieldShowsItsStart) {
+    ShowForm();
+    form->SetFieldText(TMainField::Edit4, "0035 0000 2222 3333 4444 8");
+    EXPECT_EQ(Edit("Edit4")->cursorPosition(), 0);
+}
+
 TEST_F(Form1WindowTest, NewClientClearsTheDetailFieldsToTheEmptyPattern) {
     ShowForm();
     form->SetFieldText(TMainField::Edit1, "Ana");
