@@ -26,20 +26,8 @@ die() {
     exit 1
 }
 
-install_missing() {
-    local missing=()
-    for p in "$@"; do
-        dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null | grep -qx installed ||
-            missing+=("$p")
-    done
-    [ ${#missing[@]} -eq 0 ] && return 0
-    say "installing: ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends \
-        "${missing[@]}"
-}
+# shellcheck source=tools/install-missing.sh
+source "tools/install-missing.sh"
 
 install_missing xvfb xauth imagemagick x11-utils xdotool fonts-crosextra-carlito fonts-dejavu-core
 [ -x "$APP" ] || die "$APP is missing: cmake --build $BUILD_DIR --target malvorin malvorin-cli"
