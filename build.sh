@@ -12,9 +12,12 @@ PACKAGES=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev
 # shellcheck source=tools/install-missing.sh
 source "tools/install-missing.sh"
 
+# configure_and_build [TARGET...]: every target when none is named.
 configure_and_build() {
     cmake -S . -B "$BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build "$BUILD_DIR" -j "$(nproc)"
+    local targets=()
+    for t in "$@"; do targets+=(--target "$t"); done
+    cmake --build "$BUILD_DIR" -j "$(nproc)" "${targets[@]}"
 }
 
 case "${1:-}" in
@@ -25,7 +28,7 @@ test)
     ;;
 run)
     install_missing "${PACKAGES[@]}"
-    configure_and_build
+    configure_and_build malvorin malvorin-cli
     data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/malvorin"
     data_file="$data_dir/clientes.dat"
     if [ ! -e "$data_file" ]; then
