@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <string>
 #include <type_traits>
+#include <utility>
 
 static_assert(sizeof(off_t) >= sizeof(std::int64_t), "byte offsets past 2 GiB need a 64-bit off_t");
 
@@ -31,8 +33,19 @@ const unsigned char* RecordBytesOf(const std::vector<TClientRecord>& records) {
     return reinterpret_cast<const unsigned char*>(records.data());
 }
 
-[[noreturn]] void Raise(int code) {
-    throw ClientFileError(code);
+// Inside this file a failure is a store code (2 ... 131), or the negated number of a system
+// error the store has no code for. The two are kept apart because the system's numbers meet
+// the store's codes (EIO is 5, like "File access denied"): a system error is always shown
+// through "I/O error %d" with its own number.
+constexpr int SystemFailure(int error) {
+    return -error;
+}
+
+[[noreturn]] void Raise(int failure) {
+    if (failure < 0) {
+        throw ClientFileError(-failure, "I/O error " + std::to_string(-failure));
+    }
+    throw ClientFileError(failure);
 }
 
 // A write that could not place all its bytes: the device or the process's file size limit is
@@ -44,7 +57,7 @@ int WriteFailureCode(int error) {
         case EDQUOT:
             return IoDiskFull;
         default:
-            return error;
+            return SystemFailure(error);
     }
 }
 
@@ -86,14 +99,14 @@ int OpenFailureCode(int error, const std::string& path) {
         case EISDIR:
             return IoAccessDenied;
         default:
-            return error;
+            return SystemFailure(error);
     }
 }
 
 off_t FileLength(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        Raise(errno);
+        Raise(SystemFailure(errno));
     }
     return info.st_size;
 }
@@ -106,14 +119,14 @@ bool IsRegularFile(int fd) {
 off_t CurrentOffset(int fd) {
     const off_t at = ::lseek(fd, 0, SEEK_CUR);
     if (at < 0) {
-        Raise(errno);
+        Raise(SystemFailure(errno));
     }
     return at;
 }
 
 void MoveTo(int fd, off_t offset) {
     if (::lseek(fd, offset, SEEK_SET) < 0) {
-        Raise(errno);
+        Raise(SystemFailure(errno));
     }
 }
 
@@ -127,7 +140,7 @@ std::size_t ReadAt(int fd, unsigned char* buffer, std::size_t size, off_t offset
             if (errno == EINTR) {
                 continue;
             }
-            Raise(errno);
+            Raise(SystemFailure(errno));
         }
         if (got == 0) {
             break;
@@ -199,7 +212,7 @@ class ExclusiveLock {
     explicit ExclusiveLock(int fd) : fd_(fd) {
         while (::flock(fd_, LOCK_EX) != 0) {
             if (errno != EINTR) {
-                Raise(errno);
+                Raise(SystemFailure(errno));
             }
         }
     }
@@ -236,8 +249,10 @@ std::string ClientFileMessage(int code) {
     }
 }
 
-ClientFileError::ClientFileError(int code)
-    : std::runtime_error(ClientFileMessage(code)), code(code), message(ClientFileMessage(code)) {}
+ClientFileError::ClientFileError(int code) : ClientFileError(code, ClientFileMessage(code)) {}
+
+ClientFileError::ClientFileError(int code, std::string message)
+    : std::runtime_error(message), code(code), message(std::move(message)) {}
 
 TClientFile::~TClientFile() {
     if (fd_ >= 0) {
@@ -266,7 +281,7 @@ void TClientFile::Open(const std::string& path) {
     if (::fstat(fd, &info) != 0) {
         const int error = errno;
         static_cast<void>(::close(fd));
-        Raise(error);
+        Raise(SystemFailure(error));
     }
     if (S_ISDIR(info.st_mode)) {
         static_cast<void>(::close(fd));
@@ -283,7 +298,7 @@ void TClientFile::Seek(TRecordPosition position) {
         Raise(IoNegativeSeek);
     }
     if (position > std::numeric_limits<off_t>::max() / RecordBytes) {
-        Raise(EOVERFLOW);
+        Raise(SystemFailure(EOVERFLOW));
     }
     MoveTo(fd_, off_t(position) * RecordBytes);
 }

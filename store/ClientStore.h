@@ -26,7 +26,10 @@ std::string ClientFileMessage(int code);
 
 class ClientFileError : public std::runtime_error {
   public:
+    // The code with its own message (ClientFileMessage).
     explicit ClientFileError(int code);
+    // A system error the store has no code for: its number with the general message.
+    ClientFileError(int code, std::string message);
     int code;
     std::string message;  // what the user is shown (ASCII, so also valid Windows-1252)
 };

@@ -268,6 +268,15 @@ TEST_F(ClientStoreFailureTest, FullDeviceIsDiskFull) {
     EXPECT_EQ(FailureOf([&] { file.AppendAll({TaggedRecord(1, 1)}); }), "101 Disk full");
 }
 
+// A system error whose number meets one of the store's codes keeps its own meaning: a read
+// the device refuses (EIO, which is 5 like "File access denied") is shown as "I/O error 5".
+// Reading this process's own memory at address 0 is such a read.
+TEST_F(ClientStoreFailureTest, SystemErrorWithTheNumberOfAStoreCodeKeepsTheGeneralMessage) {
+    TClientFile file;
+    file.Open("/proc/self/mem");
+    EXPECT_EQ(FailureOf([&] { file.ReadNext(); }), "5 I/O error 5");
+}
+
 // The process's file size limit stops a write part-way (EFBIG). The file keeps its length and
 // its earlier records, and stays usable.
 TEST_F(ClientStoreFailureTest, WriteStoppedByTheFileSizeLimitLeavesTheFileAsItWas) {
