@@ -261,18 +261,19 @@ TClientFile::~TClientFile() {
     }
 }
 
-void TClientFile::Open(const std::string& path) {
+void TClientFile::Open(const std::string& path, TOpenMode mode) {
     if (fd_ >= 0) {
         static_cast<void>(::close(fd_));
         fd_ = -1;
     }
+    writable_ = false;
     path_ = path;
     if (path.empty()) {
         Raise(IoInvalidFilename);
     }
     int fd;
     do {
-        fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        fd = ::open(path.c_str(), (mode == TOpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         Raise(OpenFailureCode(errno, path));
@@ -288,6 +289,7 @@ void TClientFile::Open(const std::string& path) {
         Raise(IoAccessDenied);
     }
     fd_ = fd;
+    writable_ = mode == TOpenMode::ReadWrite;
 }
 
 void TClientFile::Seek(TRecordPosition position) {
@@ -337,7 +339,7 @@ std::vector<TClientRecord> TClientFile::ReadNextBatch(std::size_t max) {
 }
 
 void TClientFile::WriteNext(const TClientRecord& record) {
-    if (fd_ < 0) {
+    if (fd_ < 0 || !writable_) {
         Raise(IoAccessDenied);
     }
     const off_t at = CurrentOffset(fd_);
@@ -389,6 +391,9 @@ TRecordPosition TClientFile::Append(const TClientRecord& record) {
 TRecordPosition TClientFile::AppendAll(const std::vector<TClientRecord>& records) {
     if (fd_ < 0) {
         Raise(IoFileNotOpen);
+    }
+    if (!writable_) {
+        Raise(IoAccessDenied);
     }
     ExclusiveLock lock(fd_);
     const off_t length = FileLength(fd_);

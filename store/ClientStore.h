@@ -38,6 +38,9 @@ class ClientFileError : public std::runtime_error {
 // so files past 2 GiB work and no position wraps.
 using TRecordPosition = std::int64_t;
 
+// The program always opens for reading and writing; ReadOnly serves tools that only read.
+enum class TOpenMode { ReadWrite, ReadOnly };
+
 // One data file. The program keeps a single one (ClientFile below); tests and the command-line
 // companion make their own. Not copyable: it owns a file descriptor.
 class TClientFile {
@@ -47,12 +50,13 @@ class TClientFile {
     TClientFile(const TClientFile&) = delete;
     TClientFile& operator=(const TClientFile&) = delete;
 
-    // Binds to path and opens the existing file for reading and writing at position 0, without
+    // Binds to path and opens the existing file for reading and writing (or, with ReadOnly,
+    // for reading only: every write then fails with 5) at position 0, without
     // locking other programs out. Never creates a file. Whatever was open before is released
     // first. On failure the object stays bound to path but closed, and raises 2 (no such
     // file), 3 (directory part missing or not a directory), 4 (too many open files), 5 (access
     // refused, or path is a directory) or the system's number.
-    void Open(const std::string& path);
+    void Open(const std::string& path, TOpenMode mode = TOpenMode::ReadWrite);
 
     // Moves to record position. Negative: 131. Closed: 103.
     void Seek(TRecordPosition position);
@@ -67,8 +71,8 @@ class TClientFile {
 
     // Writes the record at the current position and advances by one record; the file grows
     // at its end. The data reach the disk (fdatasync) before it returns. Retries interrupted
-    // and short writes. No space: 101. Not open: 5. A failed write leaves the file's length
-    // as it was and never touches bytes before the position.
+    // and short writes. No space: 101. Not open, or open for reading only: 5. A failed write leaves
+    // the file's length as it was and never touches bytes before the position.
     void WriteNext(const TClientRecord& record);
 
     // File length / ClientRecordSize, rounded down. Closed: 103.
@@ -102,6 +106,7 @@ class TClientFile {
   private:
     std::string path_;
     int fd_ = -1;
+    bool writable_ = false;
 };
 
 // The program's one data file, and its operations by the names the windows use.

@@ -166,7 +166,7 @@ int New(const std::string& path) {
 
 int Info(const std::string& path) {
     TClientFile file;
-    file.Open(path);
+    file.Open(path, TOpenMode::ReadOnly);
     const TRecordPosition records = file.RecordCount();
     const std::int64_t trailing = file.TrailingBytes();
     WriteOut("records: " + std::to_string(records) +
@@ -177,7 +177,7 @@ int Info(const std::string& path) {
 
 int Export(const std::string& path) {
     TClientFile file;
-    file.Open(path);
+    file.Open(path, TOpenMode::ReadOnly);
     file.Seek(0);
     std::string out = HeaderLine();
     out.append(CsvLineEnd);

@@ -222,7 +222,7 @@ TEST_F(ClientStoreFailureTest, FileWithoutWritePermissionIsAccessDenied) {
     const std::string privateFile = inDir("private.dat");
     const std::string readOnlyFile = inDir("readonly.dat");
     const std::string sharedFile = inDir("shared.dat");
-    for (const auto& [name, mode] : {std::pair{privateFile, 0600}, std::pair{readOnlyFile, 0400},
+    for (const auto& [name, mode] : {std::pair{privateFile, 0600}, std::pair{readOnlyFile, 0444},
                                      std::pair{sharedFile, 0666}}) {
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         ASSERT_GE(fd, 0);
@@ -252,12 +252,28 @@ TEST_F(ClientStoreFailureTest, FileWithoutWritePermissionIsAccessDenied) {
                 result += Describe(error) + ";";
             }
         }
+        // Opened for reading only, the same file reads, and refuses every write.
+        TClientFile reader;
+        reader.Open(readOnlyFile, TOpenMode::ReadOnly);
+        result += " reader " + std::to_string(reader.RecordCount());
+        for (const auto& write : std::initializer_list<std::function<void()>>{
+                 [&] { reader.Write(0, TClientRecord{}); }, [&] { reader.Append(TClientRecord{}); },
+                 [&] { reader.AppendAll({TClientRecord{}}); }}) {
+            try {
+                write();
+                result += " written";
+            } catch (const ClientFileError& error) {
+                result += " " + std::to_string(error.code);
+            }
+        }
+        result += " still " + std::to_string(reader.RecordCount()) + ";";
         TClientFile shared;
         shared.Open(sharedFile);
         shared.Append(TClientRecord{});
         return result + " shared " + std::to_string(shared.RecordCount());
     });
-    EXPECT_EQ(report, "5 File access denied;5 File access denied; shared 1");
+    EXPECT_EQ(report,
+              "5 File access denied;5 File access denied; reader 0 5 5 5 still 0; shared 1");
 }
 
 TEST_F(ClientStoreFailureTest, FullDeviceIsDiskFull) {
