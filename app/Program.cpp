@@ -7,4 +7,7 @@ TProgram::TProgram(TClientFile& file, TDialogRunner& dialogs)
 
 void TProgram::Show() {
     Form1.show();
+    // The main window is the active one from the start, also where no window manager hands
+    // the activation to a new window; its first activation numbers the first client.
+    Form1.activateWindow();
 }

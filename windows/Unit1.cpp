@@ -7,6 +7,7 @@
 #include <QFont>
 #include <QGroupBox>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -18,6 +19,7 @@
 
 #include "AnsiText.h"
 #include "AnsiValidator.h"
+#include "FocusedButton.h"
 #include "MessageBoxes.h"
 #include "Messages.h"
 #include "PhoneEdit.h"
@@ -302,6 +304,12 @@ bool TForm1::event(QEvent* event) {
         Commands.FormActivate();
     }
     return handled;
+}
+
+void TForm1::keyPressEvent(QKeyEvent* event) {
+    if (!PressFocusedButton(*this, *event)) {
+        QWidget::keyPressEvent(event);
+    }
 }
 
 void TForm1::showEvent(QShowEvent* event) {

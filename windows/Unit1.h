@@ -72,6 +72,7 @@ class TForm1 : public QWidget, public MainWindowView {
 
   protected:
     bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
   private:

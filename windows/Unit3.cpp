@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "ClientGridModel.h"
+#include "FocusedButton.h"
 #include "NameComboBox.h"
 
 namespace {
@@ -118,6 +119,12 @@ void TForm3::BuildGrid() {
     grid->setGeometry(24, 96, 553, 257);
     grid->setModel(grid_);
     grid->onDoubleClick = [this] { commands_.StringGrid1DblClick(); };
+    // The row numbers and the headers are the grid's fixed cells; a double-click on them is a
+    // double-click in the grid too.
+    for (QHeaderView* header : {grid->verticalHeader(), grid->horizontalHeader()}) {
+        connect(header, &QHeaderView::sectionDoubleClicked, this,
+                [this] { commands_.StringGrid1DblClick(); });
+    }
 
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -205,12 +212,10 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // There is no default button either: Enter presses the focused button only.
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        if (auto* button = qobject_cast<QPushButton*>(focusWidget())) {
-            button->click();
-            return;
-        }
+    if (PressFocusedButton(*this, *event)) {
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->ignore();
         return;
     }

@@ -272,6 +272,19 @@ TEST_F(Form1WindowTest, TabRunsThroughFieldsThenButtons) {
     EXPECT_EQ(FocusName(), QStringLiteral("BitBtn4"));
 }
 
+TEST_F(Form1WindowTest, EnterPressesTheFocusedButtonOnly) {
+    ShowForm();
+    Edit("Edit1")->setText("Ana");
+    QTest::keyClick(Edit("Edit1"), Qt::Key_Return);
+    EXPECT_EQ(Edit("EditCod")->text(), QStringLiteral("1"));  // no button is the default
+
+    auto* newClient = Find<QPushButton>("BitBtn2");
+    newClient->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(newClient, Qt::Key_Return);
+    EXPECT_EQ(Edit("EditCod")->text(), QStringLiteral("2"));
+    EXPECT_EQ(Edit("Edit1")->text(), QString());
+}
+
 TEST_F(Form1WindowTest, NumberFieldShowsZeroUntilTheFirstActivationThenOne) {
     QLineEdit* number = Edit("EditCod");
     EXPECT_EQ(number->text(), QStringLiteral("0"));

@@ -252,6 +252,22 @@ TEST_F(ListWindowTest, DoubleClickOnADataRowCopiesSevenFieldsAndStaysOpen) {
     EXPECT_EQ(main_.fields[1], "Bruno");
 }
 
+// The row numbers are the grid's fixed column: a click there picks the row, and a
+// double-click there copies it like a double-click on its cells.
+TEST_F(ListWindowTest, DoubleClickOnARowNumberCopiesThatRow) {
+    Append(Client("1", "Ana"));
+    Append(Client("2", "Bruno"));
+    Append(Client("3", "Carla"));
+    Show();
+    QHeaderView* numbers = Grid()->verticalHeader();
+    const QPoint third(numbers->width() / 2,
+                       numbers->sectionViewportPosition(2) + numbers->sectionSize(2) / 2);
+    QTest::mouseClick(numbers->viewport(), Qt::LeftButton, {}, third);
+    QTest::mouseDClick(numbers->viewport(), Qt::LeftButton, {}, third);
+    EXPECT_EQ(main_.fields[1], "Carla");
+    EXPECT_TRUE(Window().isVisible());
+}
+
 TEST_F(ListWindowTest, DoubleClickAfterMovingRowsFetchesTheRecordTheRowShows) {
     Append(Client("1", "Ana"));
     Append(Client("2", "Bruno"));
