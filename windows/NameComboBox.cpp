@@ -1,5 +1,6 @@
 #include "NameComboBox.h"
 
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListView>
@@ -270,6 +271,22 @@ void TNameComboBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QComboBox::keyPressEvent(event);
+}
+
+void TNameComboBox::inputMethodEvent(QInputMethodEvent* event) {
+    // A plain commit (no text being composed, nothing to replace) is what a key would type;
+    // anything else is the input method at work in the edit box.
+    if (event->preeditString().isEmpty() && event->replacementLength() == 0 &&
+        !event->commitString().isEmpty()) {
+        QInputMethodEvent endComposing;  // the edit box drops what it showed while composing
+        QComboBox::inputMethodEvent(&endComposing);
+        for (const QChar c : event->commitString()) {
+            Type(c);
+        }
+        event->accept();
+        return;
+    }
+    QComboBox::inputMethodEvent(event);
 }
 
 void TNameComboBox::Type(QChar c) {

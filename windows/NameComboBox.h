@@ -92,6 +92,8 @@ class TNameComboBox : public QComboBox {
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // Characters an input method commits (dead keys, composed letters) are typed like keys.
+    void inputMethodEvent(QInputMethodEvent* event) override;
 
   private:
     void Type(QChar c);

@@ -1,5 +1,6 @@
 // The name box: completion while typing, choosing from the drop-down, and the look-up itself.
 
+#include <QInputMethodEvent>
 #include <QListView>
 
 #include "form3_support.h"
@@ -115,6 +116,22 @@ TEST_F(ListWindowTest, ChoosingFromTheDropDownSelectsTheName) {
 
     Click("BitBtn1");
     EXPECT_EQ(main_.fields, Client("2", "Bruno"));
+}
+
+// Letters composed by an input method (a dead key then a vowel) complete like typed ones.
+TEST_F(ListWindowTest, LettersFromAnInputMethodCompleteToo) {
+    Append(Client("1", "Bruno"));
+    Append(Client("2", "\xC2ngela Matos"));  // Ângela
+    Show();
+    Names()->setFocus();
+    QInputMethodEvent composing(QStringLiteral("~"), {});
+    QApplication::sendEvent(Names(), &composing);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("\u00E2"));  // â
+    QApplication::sendEvent(Names(), &commit);
+    EXPECT_EQ(Names()->currentText(), QStringLiteral("\u00E2ngela Matos"));
+    EXPECT_EQ(Names()->lineEdit()->selectedText(), QStringLiteral("ngela Matos"));
+    EXPECT_EQ(Names()->SelectedIndex(), 1);
 }
 
 // Settings that keep Qt's combo box from completing, inserting or measuring on its own: at a
