@@ -4,10 +4,7 @@
 #include <cstring>
 
 std::string TClientRecord::Text(TClientField field) const {
-    const std::size_t i = FieldIndex(field);
-    const unsigned char* at = bytes.data() + ClientFieldOffset[i];
-    const std::size_t length = std::min<std::size_t>(at[0], ClientFieldCapacity[i]);
-    return std::string(reinterpret_cast<const char*>(at + 1), length);
+    return std::string(TextView(field));
 }
 
 void TClientRecord::SetText(TClientField field, std::string_view text) {

@@ -70,6 +70,13 @@ struct TClientRecord {
     // capacity (a file this program did not write) reads as the capacity, so a reader never
     // reads into the next field.
     std::string Text(TClientField field) const;
+    // The same text, read in place: valid while the record is.
+    std::string_view TextView(TClientField field) const {
+        const std::size_t i = FieldIndex(field);
+        const unsigned char* at = bytes.data() + ClientFieldOffset[i];
+        const std::size_t length = at[0] < ClientFieldCapacity[i] ? at[0] : ClientFieldCapacity[i];
+        return std::string_view(reinterpret_cast<const char*>(at + 1), length);
+    }
 
     // Text into field: the text's first min(length, capacity) bytes and that count in the
     // length byte. Longer texts are cut silently. The rest of the field is zero-filled.

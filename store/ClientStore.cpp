@@ -25,7 +25,7 @@ static_assert(sizeof(TClientRecord) == ClientRecordSize &&
                   std::is_standard_layout_v<TClientRecord>,
               "records lie end to end in memory");
 
-unsigned char* RecordBytesOf(std::vector<TClientRecord>& records) {
+unsigned char* RecordBytesOf(std::span<TClientRecord> records) {
     return reinterpret_cast<unsigned char*>(records.data());
 }
 
@@ -148,6 +148,12 @@ std::size_t ReadAt(int fd, unsigned char* buffer, std::size_t size, off_t offset
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+// The whole records of the file from byte at to its end.
+std::size_t WholeRecordsFrom(int fd, off_t at) {
+    const off_t length = FileLength(fd);
+    return static_cast<std::size_t>(length > at ? (length - at) / RecordBytes : 0);
 }
 
 // Writes all size bytes at offset, retrying interrupted and short writes. Returns 0, or the
@@ -322,20 +328,26 @@ std::vector<TClientRecord> TClientFile::ReadNextBatch(std::size_t max) {
     if (fd_ < 0) {
         Raise(IoFileNotOpen);
     }
-    const off_t at = CurrentOffset(fd_);
-    const off_t length = FileLength(fd_);
     // Sized by what the file holds, so a large max never allocates more than is there.
-    const auto whole = static_cast<std::size_t>(length > at ? (length - at) / RecordBytes : 0);
-    const std::size_t wanted = std::min(max, whole);
-    std::vector<TClientRecord> records(wanted);
-    if (wanted == 0) {
-        return records;
-    }
-    const std::size_t got = ReadAt(fd_, RecordBytesOf(records), wanted * ClientRecordSize, at);
-    // The file may have shrunk since fstat: keep only the whole records that arrived.
-    records.resize(got / ClientRecordSize);
-    MoveTo(fd_, at + off_t(records.size()) * RecordBytes);
+    std::vector<TClientRecord> records(std::min(max, WholeRecordsFrom(fd_, CurrentOffset(fd_))));
+    records.resize(ReadNextInto(records));
     return records;
+}
+
+std::size_t TClientFile::ReadNextInto(std::span<TClientRecord> records) {
+    if (fd_ < 0) {
+        Raise(IoFileNotOpen);
+    }
+    const off_t at = CurrentOffset(fd_);
+    const std::size_t wanted = std::min(records.size(), WholeRecordsFrom(fd_, at));
+    if (wanted == 0) {
+        return 0;
+    }
+    // The file may have shrunk since fstat: keep only the whole records that arrived.
+    const std::size_t got =
+        ReadAt(fd_, RecordBytesOf(records), wanted * ClientRecordSize, at) / ClientRecordSize;
+    MoveTo(fd_, at + off_t(got) * RecordBytes);
+    return got;
 }
 
 void TClientFile::WriteNext(const TClientRecord& record) {

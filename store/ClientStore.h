@@ -3,6 +3,7 @@
 // the same operation runs.
 
 #include <cstdint>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -68,6 +69,9 @@ class TClientFile {
     // Reads up to max whole records from the current position, stops at the last whole record,
     // and advances past what it read; one system call for many records. Closed: 103.
     std::vector<TClientRecord> ReadNextBatch(std::size_t max);
+    // The same into the caller's records (up to records.size() of them); returns how many were
+    // read. Reusing one buffer keeps a long read in the processor's cache.
+    std::size_t ReadNextInto(std::span<TClientRecord> records);
 
     // Writes the record at the current position and advances by one record; the file grows
     // at its end. The data reach the disk (fdatasync) before it returns. Retries interrupted

@@ -19,14 +19,6 @@ constexpr std::size_t CompactThreshold = std::size_t{1} << 20;
 // A field's text never exceeds its capacity, so its length fits the row's length byte.
 static_assert(std::ranges::max(ClientFieldCapacity) <= std::numeric_limits<std::uint8_t>::max());
 
-// The text of field f of record, as TClientRecord::Text reads it (a length byte greater than
-// the field's capacity reads as the capacity), without copying it out.
-std::string_view FieldText(const TClientRecord& record, std::size_t f) {
-    const unsigned char* at = record.bytes.data() + ClientFieldOffset[f];
-    const std::size_t length = std::min<std::size_t>(at[0], ClientFieldCapacity[f]);
-    return std::string_view(reinterpret_cast<const char*>(at + 1), length);
-}
-
 }  // namespace
 
 std::size_t TClientGridModel::TPackedRow::Total() const {
@@ -50,18 +42,41 @@ void TClientGridModel::SetHeaderCell(int column, std::string_view text) {
 }
 
 void TClientGridModel::SetRecordRow(int row, const TClientRecord& record) {
-    if (row < 1) {
+    SetRecordRows(row, std::span<const TClientRecord>(&record, 1));
+}
+
+void TClientGridModel::SetRecordRows(int firstRow, std::span<const TClientRecord> records) {
+    if (records.empty()) {
         return;
     }
-    const std::size_t dataRow = static_cast<std::size_t>(row) - 1;
+    BeginUpdate();
+    int row = firstRow;
+    for (const TClientRecord& record : records) {
+        if (row >= 1) {
+            Store(static_cast<std::size_t>(row) - 1, record);
+        }
+        ++row;
+    }
+    if (unusedBytes_ > CompactThreshold && unusedBytes_ > used_ / 2) {
+        Compact();
+    }
+    dirty_ = true;
+    EndUpdate();
+}
+
+void TClientGridModel::ReserveRows(std::int64_t rows) {
+    if (rows > 1 && static_cast<std::uint64_t>(rows - 1) > rows_.capacity()) {
+        rows_.reserve(static_cast<std::size_t>(rows - 1));
+    }
+}
+
+void TClientGridModel::Store(std::size_t dataRow, const TClientRecord& record) {
     std::array<std::string_view, ClientFieldCount> texts;
     std::size_t total = 0;
     for (std::size_t f = 0; f < ClientFieldCount; ++f) {
-        texts[f] = FieldText(record, f);
+        texts[f] = record.TextView(static_cast<TClientField>(f));
         total += texts[f].size();
     }
-
-    BeginUpdate();
     if (dataRow >= rows_.size()) {
         rows_.resize(dataRow + 1);
     }
@@ -72,20 +87,31 @@ void TClientGridModel::SetRecordRow(int row, const TClientRecord& record) {
         if (packed.at != TPackedRow::NotWritten) {
             unusedBytes_ += packed.Total();
         }
-        packed.at = arena_.size();
-        arena_.resize(arena_.size() + total);
+        packed.at = Allocate(total);
     }
-    char* out = arena_.data() + packed.at;
+    char* out = total > 0 ? At(packed.at) : nullptr;
     for (std::size_t f = 0; f < ClientFieldCount; ++f) {
         packed.length[f] = static_cast<std::uint8_t>(texts[f].size());
-        std::memcpy(out, texts[f].data(), texts[f].size());
-        out += texts[f].size();
+        if (!texts[f].empty()) {
+            std::memcpy(out, texts[f].data(), texts[f].size());
+            out += texts[f].size();
+        }
     }
-    if (unusedBytes_ > CompactThreshold && unusedBytes_ > arena_.size() / 2) {
-        Compact();
+}
+
+std::uint64_t TClientGridModel::Allocate(std::size_t total) {
+    if (total == 0) {
+        return used_;  // no bytes: never looked up
     }
-    dirty_ = true;
-    EndUpdate();
+    if (used_ % BlockBytes + total > BlockBytes) {
+        used_ += BlockBytes - used_ % BlockBytes;  // the row starts the next block
+    }
+    while (blocks_.size() <= used_ / BlockBytes) {
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(BlockBytes));
+    }
+    const std::uint64_t at = used_;
+    used_ += total;
+    return at;
 }
 
 void TClientGridModel::SetRowCount(int rows) {
@@ -110,11 +136,6 @@ bool TClientGridModel::UpdateNeedsReset() const {
 void TClientGridModel::EndUpdate(bool restartRowOrder) {
     if (--updating_ > 0) {
         return;
-    }
-    // A first load leaves up to half of the grown arena unused; later loads of the same file
-    // rewrite the rows in place.
-    if (arena_.capacity() - arena_.size() > arena_.size() / 4 + CompactThreshold) {
-        arena_.shrink_to_fit();
     }
     if (rows_.capacity() - rows_.size() > rows_.size() / 4 + CompactThreshold) {
         rows_.shrink_to_fit();
@@ -141,7 +162,7 @@ void TClientGridModel::EndUpdate(bool restartRowOrder) {
 }
 
 std::size_t TClientGridModel::MemoryBytes() const {
-    std::size_t bytes = rows_.capacity() * sizeof(TPackedRow) + arena_.capacity();
+    std::size_t bytes = rows_.capacity() * sizeof(TPackedRow) + blocks_.size() * BlockBytes;
     for (const std::string& h : header_) {
         bytes += h.capacity();
     }
@@ -149,19 +170,21 @@ std::size_t TClientGridModel::MemoryBytes() const {
 }
 
 void TClientGridModel::Compact() {
-    std::vector<char> packed;
-    packed.reserve(arena_.size() - unusedBytes_);
+    std::vector<TBlock> old = std::move(blocks_);
+    blocks_.clear();
+    used_ = 0;
     for (TPackedRow& row : rows_) {
         if (row.at == TPackedRow::NotWritten) {
             continue;
         }
         const std::size_t total = row.Total();
-        const std::size_t at = packed.size();
-        packed.insert(packed.end(), arena_.begin() + static_cast<std::ptrdiff_t>(row.at),
-                      arena_.begin() + static_cast<std::ptrdiff_t>(row.at + total));
-        row.at = at;
+        const char* from =
+            total > 0 ? old[row.at / BlockBytes].get() + row.at % BlockBytes : nullptr;
+        row.at = Allocate(total);
+        if (total > 0) {
+            std::memcpy(At(row.at), from, total);
+        }
     }
-    arena_ = std::move(packed);
     unusedBytes_ = 0;
 }
 
@@ -174,11 +197,14 @@ std::string_view TClientGridModel::Field(std::size_t dataRow, std::size_t field)
         return {};
     }
     const TPackedRow& row = rows_[dataRow];
-    std::size_t at = row.at;
+    if (row.length[field] == 0) {
+        return {};
+    }
+    std::uint64_t at = row.at;
     for (std::size_t f = 0; f < field; ++f) {
         at += row.length[f];
     }
-    return std::string_view(arena_.data() + at, row.length[field]);
+    return std::string_view(At(at), row.length[field]);
 }
 
 QString TClientGridModel::Cell(int gridColumn, int gridRow) const {

@@ -9,15 +9,18 @@
 // row r is model row r - 1. Once the row count has been set to 1 the header row is an ordinary
 // row for good: grid row r is then model row r, and model row 0 holds the header texts.
 //
-// Rows are kept packed: the eight field texts of a row lie one after another in one byte
-// arena, as the Windows-1252 bytes of the file, so a row costs its text plus 16 bytes. Texts
-// are decoded only when a view asks for a cell, which it does for the visible cells only.
+// Rows are kept packed: the eight field texts of a row lie one after another in a byte arena,
+// as the Windows-1252 bytes of the file, so a row costs its text plus 16 bytes. The arena is a
+// list of large blocks that never move, so it grows without copying what it holds. Texts are
+// decoded only when a view asks for a cell, which it does for the visible cells only.
 // Rows written at or beyond the row count are kept, as hidden cells, and show again when the
 // row count grows over them.
 
 #include <QAbstractTableModel>
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +40,10 @@ class TClientGridModel : public QAbstractTableModel {
     void SetHeaderCell(int column, std::string_view text);
     // Grid row row >= 1: its number in column 0 and the record's fields in columns 1 ... 8.
     void SetRecordRow(int row, const TClientRecord& record);
+    // Rows firstRow, firstRow + 1, ... from records.
+    void SetRecordRows(int firstRow, std::span<const TClientRecord> records);
+    // Makes room for rows up to grid row rows - 1, so a load of that many grows nothing.
+    void ReserveRows(std::int64_t rows);
     // Grid rows including the header row; at least 1. A count of 1 makes the header row an
     // ordinary row for the rest of the model's life.
     void SetRowCount(int rows);
@@ -56,8 +63,8 @@ class TClientGridModel : public QAbstractTableModel {
     int GridRow(int modelRow) const { return headerFixed_ ? modelRow + 1 : modelRow; }
     int ModelRow(int gridRow) const { return headerFixed_ ? gridRow - 1 : gridRow; }
 
-    // Bytes of the arena, including space left behind by rewritten rows.
-    std::size_t ArenaBytes() const { return arena_.size(); }
+    // Bytes of the arena in use, including space left behind by rewritten rows.
+    std::size_t ArenaBytes() const { return used_; }
     // Bytes the model holds for its cells (arena and row index).
     std::size_t MemoryBytes() const;
 
@@ -87,11 +94,25 @@ class TClientGridModel : public QAbstractTableModel {
     bool Valid(const QModelIndex& index) const;
     QString Cell(int gridColumn, int gridRow) const;
     int ModelRowsFor(int gridRows, bool headerFixed) const;
+    // Stores one row's texts; the caller publishes the change.
+    void Store(std::size_t dataRow, const TClientRecord& record);
+    // Room for total bytes in one block; returns their arena offset.
+    std::uint64_t Allocate(std::size_t total);
+    char* At(std::uint64_t at) { return blocks_[at / BlockBytes].get() + at % BlockBytes; }
+    const char* At(std::uint64_t at) const {
+        return blocks_[at / BlockBytes].get() + at % BlockBytes;
+    }
     void Compact();
 
     std::array<std::string, GridColumnCount> header_;
+    // A row's texts never straddle two blocks; a block ends with at most one row's worth of
+    // bytes unused.
+    static constexpr std::size_t BlockBytes = std::size_t{4} << 20;
+
     std::vector<TPackedRow> rows_;  // index = grid row - 1
-    std::vector<char> arena_;
+    using TBlock = std::unique_ptr<char[]>;
+    std::vector<TBlock> blocks_;
+    std::uint64_t used_ = 0;       // arena offset where the next row's texts go
     std::size_t unusedBytes_ = 0;  // arena bytes no row refers to any more
 
     int gridRows_ = InitialRowCount;

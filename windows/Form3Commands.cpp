@@ -1,14 +1,16 @@
 #include "Form3Commands.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
+#include <span>
 #include <string_view>
 #include <vector>
 
 namespace {
 
 // Records fetched per read while loading; one system call instead of one per record.
-constexpr std::size_t LoadChunkRecords = 4096;
+constexpr std::size_t LoadChunkRecords = 1024;
 
 constexpr std::array<std::string_view, ClientFieldCount> ColumnHeaders = {
     "Cliente N\xBA :", "Nome :", "Telefone :",  "Morada :",
@@ -45,23 +47,26 @@ void TForm3Commands::FormActivate() {
     }
     list_.ClearNames();
     file_.Seek(0);
+    list_.ExpectRecords(file_.RecordCount());
+    // One buffer for the whole load, small enough to stay in the processor's cache between
+    // the read and the copy into the window.
+    std::vector<TClientRecord> chunk(LoadChunkRecords);
     int row = 1;
     while (!file_.AtEnd()) {
-        std::vector<TClientRecord> records = file_.ReadNextBatch(LoadChunkRecords);
-        if (records.empty()) {
+        std::size_t got = file_.ReadNextInto(chunk);
+        if (got == 0) {
             // The file lost its last record between the count and the read: read one record
             // as a plain record-by-record load would, which raises the same failure.
-            records.push_back(file_.ReadNext());
+            chunk[0] = file_.ReadNext();
+            got = 1;
         }
-        for (const TClientRecord& record : records) {
-            // A grid row number is an int; a file with more records than that cannot be shown.
-            if (row == std::numeric_limits<int>::max()) {
-                list_.SetRowCount(row);
-                return;
-            }
-            list_.SetRecordRow(row, record);
-            ++row;
-            list_.AddName(record.Text(TClientField::Nome));
+        // A grid row number is an int; a file with more records than that cannot be shown.
+        const auto room = static_cast<std::size_t>(std::numeric_limits<int>::max() - row);
+        const std::size_t shown = std::min(got, room);
+        list_.AddRecords(row, std::span<const TClientRecord>(chunk.data(), shown));
+        row += static_cast<int>(shown);
+        if (shown < got || row == std::numeric_limits<int>::max()) {
+            break;
         }
     }
     list_.SetRowCount(row);

@@ -2,6 +2,8 @@
 // What the list commands need from the client list window. TForm3 provides it on its grid and
 // name list; tests hand in a fake.
 
+#include <cstdint>
+#include <span>
 #include <string>
 
 #include "ClientRecord.h"
@@ -21,6 +23,18 @@ class ListWindowView {
     // fields in record order. Rows at or past the row count are kept but not shown.
     virtual void SetRecordRow(int row, const TClientRecord& record) = 0;
     virtual void SetRowCount(int rows) = 0;
+
+    // Before the rows of a load: the file holds about this many records, so the window can make
+    // room for them at once.
+    virtual void ExpectRecords(std::int64_t /*records*/) {}
+    // Rows firstRow, firstRow + 1, ... from records, each row followed by its record's name in
+    // the name list: SetRecordRow then AddName for each record, in one call.
+    virtual void AddRecords(int firstRow, std::span<const TClientRecord> records) {
+        for (const TClientRecord& record : records) {
+            SetRecordRow(firstRow++, record);
+            AddName(record.Text(TClientField::Nome));
+        }
+    }
     // The grid's current row as a position in the file's order (the row's logical index, so
     // rows the user dragged elsewhere still name their own record).
     virtual int CurrentRow() const = 0;

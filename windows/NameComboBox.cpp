@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QStyledItemDelegate>
+#include <algorithm>
 #include <limits>
 
 #include "AnsiText.h"
@@ -64,6 +65,14 @@ void TNameListModel::Add(std::string_view name) {
     ends_.push_back(bytes_.size());
     dirty_ = true;
     EndUpdate();
+}
+
+void TNameListModel::Reserve(std::int64_t names) {
+    const auto wanted = static_cast<std::uint64_t>(
+        std::clamp<std::int64_t>(names, 0, std::numeric_limits<int>::max()));
+    if (wanted > ends_.capacity()) {
+        ends_.reserve(static_cast<std::size_t>(wanted));
+    }
 }
 
 void TNameListModel::BeginUpdate() {
@@ -201,6 +210,10 @@ void TNameComboBox::BeginUpdate() {
 }
 
 void TNameComboBox::EndUpdate() {
+    if (!names_->EndsUpdate()) {
+        names_->EndUpdate();  // an inner bracket publishes nothing
+        return;
+    }
     QLineEdit* edit = lineEdit();
     const QString text = edit->text();
     const int cursor = edit->cursorPosition();

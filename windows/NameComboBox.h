@@ -21,11 +21,15 @@ class TNameListModel : public QAbstractListModel {
 
     void Clear();
     void Add(std::string_view name);
+    // Makes room for this many names in all, so adding them grows the index only once.
+    void Reserve(std::int64_t names);
 
     // Between BeginUpdate and EndUpdate changes are only collected; EndUpdate resets the model
     // once when anything changed. Returns whether it did.
     void BeginUpdate();
     bool EndUpdate();
+    // Whether the next EndUpdate closes the outermost BeginUpdate.
+    bool EndsUpdate() const { return updating_ == 1; }
 
     int Count() const { return static_cast<int>(ends_.size()); }
     std::string_view NameBytes(int i) const;

@@ -227,8 +227,11 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
 
 void TForm3::BeginLoad() {
     if (loading_++ == 0) {
+        busy_.Start();
         grid_->BeginUpdate();
         ComboBox1->BeginUpdate();
+    } else {
+        busy_.Tick();  // each step of a load
     }
 }
 
@@ -249,6 +252,7 @@ void TForm3::EndLoad() {
         SetCurrentGridRow(row, column);
     }
     ComboBox1->EndUpdate();
+    busy_.Stop();
 }
 
 void TForm3::SetHeaderCell(int column, const std::string& text) {
@@ -266,6 +270,20 @@ void TForm3::SetRecordRow(int row, const TClientRecord& record) {
 void TForm3::SetRowCount(int rows) {
     BeginLoad();
     grid_->SetRowCount(rows);
+    EndLoad();
+}
+
+void TForm3::ExpectRecords(std::int64_t records) {
+    grid_->ReserveRows(records + 1);
+    ComboBox1->Names().Reserve(records);
+}
+
+void TForm3::AddRecords(int firstRow, std::span<const TClientRecord> records) {
+    BeginLoad();
+    grid_->SetRecordRows(firstRow, records);
+    for (const TClientRecord& record : records) {
+        ComboBox1->AddName(record.TextView(TClientField::Nome));
+    }
     EndLoad();
 }
 

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+#include "BusyCursor.h"
 #include "ClientStore.h"
 #include "Form3Commands.h"
 #include "ListWindowView.h"
@@ -32,6 +33,8 @@ class TForm3 : public QDialog, public ListWindowView {
     void SetHeaderCell(int column, const std::string& text) override;
     void SetRecordRow(int row, const TClientRecord& record) override;
     void SetRowCount(int rows) override;
+    void ExpectRecords(std::int64_t records) override;
+    void AddRecords(int firstRow, std::span<const TClientRecord> records) override;
     int CurrentRow() const override;
     void ClearNames() override;
     void AddName(const std::string& name) override;
@@ -39,6 +42,9 @@ class TForm3 : public QDialog, public ListWindowView {
     void Close() override;
 
     void setVisible(bool visible) override;
+
+    // A load that runs longer than this shows the busy cursor until it ends.
+    void SetBusyCursorDelay(std::chrono::milliseconds delay) { busy_.SetDelay(delay); }
 
   protected:
     bool event(QEvent* event) override;
@@ -62,4 +68,5 @@ class TForm3 : public QDialog, public ListWindowView {
     TForm3Commands commands_;
     bool loadPending_ = false;  // shown, and not yet active since
     int loading_ = 0;
+    TBusyCursor busy_;
 };

@@ -2,7 +2,9 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <chrono>
 #include <functional>
+#include <optional>
 
 #include "form3_support.h"
 
@@ -210,6 +212,54 @@ TEST_F(ListWindowTest, AFailedLoadShowsTheErrorAndWhatWasLoaded) {
     EXPECT_EQ(Names()->count(), 0);
     EXPECT_EQ(GridModel()->rowCount(), 2);  // row count as before
     EXPECT_EQ(Cell(1, 1), QStringLiteral("Bruno"));
+}
+
+// What the cursor was when the grid published a load, and what it is afterwards.
+struct TCursorDuringLoad {
+    std::optional<Qt::CursorShape> atPublish;
+    std::optional<Qt::CursorShape> after;
+};
+
+std::optional<Qt::CursorShape> OverrideCursorShape() {
+    const QCursor* cursor = QGuiApplication::overrideCursor();
+    return cursor != nullptr ? std::optional(cursor->shape()) : std::nullopt;
+}
+
+TEST_F(ListWindowTest, OnlyALongLoadShowsTheBusyCursorAndEveryLoadEndsIt) {
+    for (int i = 1; i <= 3; ++i) {
+        Append(Client(std::to_string(i), "N" + std::to_string(i)));
+    }
+    const auto load = [&](std::chrono::milliseconds delay) {
+        Window().SetBusyCursorDelay(delay);
+        TCursorDuringLoad seen;
+        const QMetaObject::Connection watch =
+            QObject::connect(GridModel(), &QAbstractItemModel::modelReset,
+                             [&] { seen.atPublish = OverrideCursorShape(); });
+        if (Window().isVisible()) {
+            Click("BitBtn2");
+        }
+        Show();
+        QObject::disconnect(watch);
+        seen.after = OverrideCursorShape();
+        return seen;
+    };
+    // Three records load far within the usual delay: the cursor never changes.
+    TCursorDuringLoad quick = load(TBusyCursor::DefaultDelay);
+    EXPECT_EQ(quick.atPublish, std::nullopt);
+    EXPECT_EQ(quick.after, std::nullopt);
+    // A load that has run past the delay (here: any load) shows the busy cursor until it ends.
+    Append(Client("4", "N4"));  // a new row count, so the grid publishes with a reset
+    TCursorDuringLoad slow = load(std::chrono::milliseconds(0));
+    EXPECT_EQ(slow.atPublish, Qt::WaitCursor);
+    EXPECT_EQ(slow.after, std::nullopt);
+
+    // A load that fails after it showed the busy cursor still ends it.
+    Click("BitBtn2");
+    EXPECT_THROW(file_.Open(dir_.filePath(QStringLiteral("missing.dat")).toStdString()),
+                 ClientFileError);
+    Show();
+    EXPECT_EQ(runner_.messages, (std::vector<QString>{"I/O error 103."}));
+    EXPECT_EQ(OverrideCursorShape(), std::nullopt);
 }
 
 TEST_F(ListWindowTest, VerClienteCopiesAllEightFieldsAndCloses) {
