@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "../reliability/FileSnapshot.h"
 #include "ClientRecord.h"
 #include "ClientStore.h"
 
@@ -173,6 +174,7 @@ TEST_F(CliTest, ExportOfFileWithoutWholeRecordIsHeaderOnly) {
 
 TEST_F(CliTest, ImportThenExportRoundTripsPortugueseTexts) {
     ASSERT_EQ(cli({"new", data()}).status, 0);
+    const TFileSnapshot before = TFileSnapshot::Of(data());
     // LF line ends, and no line end after the last record.
     const std::string csv = Header +
                             "\n"
@@ -184,6 +186,7 @@ TEST_F(CliTest, ImportThenExportRoundTripsPortugueseTexts) {
     EXPECT_EQ(imported.status, 0) << imported.err;
     EXPECT_EQ(imported.out, "records added: 2\n");
     EXPECT_EQ(imported.err, "");
+    EXPECT_TRUE(PrefixUnchanged(before));
 
     EXPECT_EQ(recordsOf(data()),
               (std::vector<Texts>{
@@ -221,6 +224,7 @@ TEST_F(CliTest, EveryByteSurvivesExportAndImport) {
 
 TEST_F(CliTest, ImportAppendsInOrderAfterExistingRecordsOverTrailingBytes) {
     makeDataFile(data(), {{"7", "Rui"}}, std::string(24, '\xFF'));
+    const TFileSnapshot before = TFileSnapshot::Of(data());
     const CliRun run =
         cli({"import", data()}, Header + "\r\n8,Ana,,,,,,\r\n9,Bruno,,,,,,\r\n10,Carla,,,,,,\r\n");
     EXPECT_EQ(run.status, 0) << run.err;
@@ -231,14 +235,17 @@ TEST_F(CliTest, ImportAppendsInOrderAfterExistingRecordsOverTrailingBytes) {
     EXPECT_EQ(records[1][0] + records[2][0] + records[3][0], "8910");
     EXPECT_EQ(records[3][1], "Carla");
     EXPECT_EQ(readFile(data()).size(), 4 * ClientRecordSize);
+    EXPECT_TRUE(PrefixUnchanged(before));
 }
 
 TEST_F(CliTest, ImportOfHeaderOnlyAddsNothing) {
     makeDataFile(data(), {{"1", "Ana"}});
     const std::string before = readFile(data());
+    const TFileSnapshot snapshot = TFileSnapshot::Of(data());
     const CliRun run = cli({"import", data()}, Header + "\r\n");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "records added: 0\n");
+    EXPECT_TRUE(FileUnchanged(snapshot));
     EXPECT_EQ(readFile(data()), before);
 }
 
@@ -248,9 +255,11 @@ TEST_F(CliTest, ImportCutsTextsToTheirFieldAndSaysSo) {
     for (int i = 0; i < 300; ++i) {
         name += "ã";
     }
+    const TFileSnapshot before = TFileSnapshot::Of(data());
     const CliRun run =
         cli({"import", data()}, Header + "\n1234567890123456789012345," + name + ",,,,,,\n");
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(PrefixUnchanged(before));
     EXPECT_EQ(run.out, "records added: 1\n");
     EXPECT_EQ(run.err,
               "line 2: ClienteNo cut to 20 of its 25 characters\n"
@@ -276,8 +285,10 @@ class CliAccepts : public CliTest, public ::testing::WithParamInterface<Accepted
 TEST_P(CliAccepts, ImportsEveryRecord) {
     const AcceptedCase& c = GetParam();
     ASSERT_EQ(cli({"new", data()}).status, 0);
+    const TFileSnapshot before = TFileSnapshot::Of(data());
     const CliRun run = cli({"import", data()}, c.csv);
     EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(PrefixUnchanged(before));
     std::vector<std::string> names;
     for (const Texts& texts : recordsOf(data())) {
         names.push_back(texts[1]);
@@ -318,8 +329,10 @@ TEST_P(CliRefuses, ImportAddsNothingAndNamesTheLine) {
     const RefusedCase& c = GetParam();
     makeDataFile(data(), {{"1", "Ana"}}, "tail");
     const std::string before = readFile(data());
+    const TFileSnapshot snapshot = TFileSnapshot::Of(data());
     const CliRun run = cli({"import", data()}, c.csv);
     EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(FileUnchanged(snapshot));
     const std::string prefix = "line " + std::to_string(c.line) + ": ";
     EXPECT_EQ(run.err.substr(0, prefix.size()), prefix) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
@@ -357,8 +370,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(CliTest, ImportNamesTheFieldAndCharacterItRefuses) {
     makeDataFile(data(), {});
+    const TFileSnapshot before = TFileSnapshot::Of(data());
     const CliRun run = cli({"import", data()}, Header + "\n1,Ana,,,,,Sāo Pedro,\n");
     EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(FileUnchanged(before));
     EXPECT_EQ(run.err,
               "line 2: Freguesia: the character U+0101 (ā) cannot be stored in Windows-1252; "
               "nothing was added\n");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../reliability/FileSnapshot.h"
 #include "ClientStore.h"
 #include "Messages.h"
 #include "TestSupport.h"
@@ -162,6 +163,7 @@ TEST_F(Form1CommandsTest, FailedOpenAfterAGoodOneLeavesTheFileClosedAndAddFails)
     ExpectDetailsCleared();  // cleared before the dialog ran
 
     TypeDetails();
+    const TFileSnapshot before = TFileSnapshot::Of(folder.Path("clients.dat"));
     try {
         form.BitBtn7Click();
         FAIL() << "adding to a closed file succeeded";
@@ -171,6 +173,7 @@ TEST_F(Form1CommandsTest, FailedOpenAfterAGoodOneLeavesTheFileClosedAndAddFails)
     }
     EXPECT_EQ(folder.Records("clients.dat"), (std::vector{MakeRecord("1", "Rui")}));
     EXPECT_EQ(folder.Bytes("clients.dat").size(), ClientRecordSize);
+    EXPECT_TRUE(FileUnchanged(before));
 }
 
 TEST_F(Form1CommandsTest, AddingTwiceStoresTheSameClientTwiceAndChangesNoField) {
@@ -179,7 +182,9 @@ TEST_F(Form1CommandsTest, AddingTwiceStoresTheSameClientTwiceAndChangesNoField) 
     const auto fields = view.fields;
 
     form.BitBtn7Click();
+    const TFileSnapshot afterFirst = TFileSnapshot::Of(folder.Path("clients.dat"));
     form.BitBtn7Click();
+    EXPECT_TRUE(PrefixUnchanged(afterFirst));
 
     const auto records = folder.Records("clients.dat");
     ASSERT_EQ(records.size(), 2u);
@@ -196,8 +201,11 @@ TEST_F(Form1CommandsTest, EveryFieldGoesToItsOwnRecordFieldCutToCapacity) {
     for (int i = 0; i < static_cast<int>(ClientFieldCount); ++i) {
         Type(static_cast<TMainField>(i), std::string(300, static_cast<char>('a' + i)));
     }
+    const TFileSnapshot before = TFileSnapshot::Of(folder.Path("clients.dat"));
 
     form.BitBtn7Click();
+
+    EXPECT_TRUE(PrefixUnchanged(before));
 
     const auto records = folder.Records("clients.dat");
     ASSERT_EQ(records.size(), 1u);
@@ -231,9 +239,11 @@ TEST_F(Form1CommandsTest, AddWritesOverATrailingPartialRecord) {
     OpenNewFile("clients.dat", {MakeRecord("1", "Rui"), MakeRecord("2", "Eva")},
                 std::string(24, 'x'));
     TypeDetails();
+    const TFileSnapshot before = TFileSnapshot::Of(folder.Path("clients.dat"));
 
     form.BitBtn7Click();
 
+    EXPECT_TRUE(PrefixUnchanged(before));
     EXPECT_EQ(folder.Bytes("clients.dat").size(), 3 * ClientRecordSize);
     const auto records = folder.Records("clients.dat");
     ASSERT_EQ(records.size(), 3u);

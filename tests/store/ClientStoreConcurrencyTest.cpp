@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "../reliability/FileSnapshot.h"
 #include "ClientStore.h"
 #include "StoreTestSupport.h"
 
@@ -76,12 +77,14 @@ std::vector<std::pair<int, int>> IdentifyRecords(TClientFile& file) {
 TEST_F(ClientStoreConcurrencyTest, AppendsFromSeveralProcessesNeverOverlap) {
     appendTagged(1);
     truncateBy(100);  // a torn record that the first append writes over
+    const TFileSnapshot before = TFileSnapshot::Of(path());
     EXPECT_TRUE(RunWriters(path(), [](TClientFile& file, int tag) {
                     for (int i = 0; i < AppendsEach; ++i) {
                         file.Append(TaggedRecord(tag, i));
                     }
                 }).empty());
 
+    EXPECT_TRUE(PrefixUnchanged(before));
     EXPECT_EQ(fileLength(), std::int64_t(Writers) * AppendsEach * 738);
     TClientFile file;
     file.Open(path());
@@ -98,6 +101,7 @@ TEST_F(ClientStoreConcurrencyTest, AppendsFromSeveralProcessesNeverOverlap) {
 }
 
 TEST_F(ClientStoreConcurrencyTest, AppendAllFromSeveralProcessesKeepsEachBatchTogether) {
+    const TFileSnapshot before = TFileSnapshot::Of(path());
     EXPECT_TRUE(RunWriters(path(), [](TClientFile& file, int tag) {
                     for (int start = 0; start < AppendsEach; start += BatchSize) {
                         std::vector<TClientRecord> batch;
@@ -107,6 +111,8 @@ TEST_F(ClientStoreConcurrencyTest, AppendAllFromSeveralProcessesKeepsEachBatchTo
                         file.AppendAll(batch);
                     }
                 }).empty());
+
+    EXPECT_TRUE(PrefixUnchanged(before));
 
     EXPECT_EQ(fileLength(), std::int64_t(Writers) * AppendsEach * 738);
     TClientFile file;

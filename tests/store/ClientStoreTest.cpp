@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../reliability/FileSnapshot.h"
 #include "ClientStore.h"
 #include "StoreTestSupport.h"
 
@@ -32,10 +33,12 @@ TEST_F(ClientStoreTest, CountsWholeRecordsAndTrailingBytes) {
 TEST_F(ClientStoreTest, AppendWritesOverTrailingBytesAtTheLastWholeRecord) {
     makeFile(1500);
     const std::vector<unsigned char> before = readAll();
+    const TFileSnapshot snapshot = TFileSnapshot::Of(path());
     TClientFile file;
     file.Open(path());
 
     EXPECT_EQ(file.Append(TaggedRecord(1, 1)), 2);
+    EXPECT_TRUE(PrefixUnchanged(snapshot));
 
     EXPECT_EQ(fileLength(), 2214);
     const std::vector<unsigned char> after = readAll();
@@ -51,8 +54,10 @@ TEST_F(ClientStoreTest, EmptyFileIsAtEndAndWriteAtZeroMakesOneRecord) {
     EXPECT_EQ(file.RecordCount(), 0);
     EXPECT_TRUE(file.AtEnd());
 
+    const TFileSnapshot before = TFileSnapshot::Of(path());
     file.Write(0, TaggedRecord(2, 0));
 
+    EXPECT_TRUE(PrefixUnchanged(before));
     EXPECT_EQ(fileLength(), 738);
     EXPECT_EQ(recordOnDisk(0), TaggedRecord(2, 0));
     EXPECT_EQ(file.RecordCount(), 1);
@@ -92,7 +97,9 @@ TEST_F(ClientStoreTest, WriteNextAdvancesSoRecordsFollowEachOther) {
     TClientFile file;
     file.Open(path());
     for (int i = 0; i < 3; ++i) {
+        const TFileSnapshot before = TFileSnapshot::Of(path());
         file.WriteNext(TaggedRecord(4, i));
+        EXPECT_TRUE(PrefixUnchanged(before)) << i;
     }
     EXPECT_EQ(file.RecordCount(), 3);
     for (int i = 0; i < 3; ++i) {
@@ -121,7 +128,9 @@ TEST_F(ClientStoreTest, TwoOpenersShareTheFileAndSeeEachOthersWrites) {
     writer.Append(TaggedRecord(5, 0));
     EXPECT_EQ(reader.RecordCount(), 1);
     EXPECT_EQ(reader.Read(0), TaggedRecord(5, 0));
+    const TFileSnapshot before = TFileSnapshot::Of(path());
     reader.Append(TaggedRecord(5, 1));
+    EXPECT_TRUE(PrefixUnchanged(before));
     EXPECT_EQ(writer.Read(1), TaggedRecord(5, 1));
 }
 
@@ -158,6 +167,41 @@ TEST_F(ClientStoreTest, ReadNextBatchStopsAtTheLastWholeRecordAndAdvances) {
     EXPECT_TRUE(file.ReadNextBatch(10).empty());
 }
 
+TEST_F(ClientStoreTest, ReadNextIntoFillsTheCallersRecordsUpToTheLastWholeOne) {
+    appendTagged(5);
+    {
+        std::vector<unsigned char> bytes = readAll();
+        bytes.resize(bytes.size() + 100, 0x5A);  // a torn record behind the five
+        writeAll(bytes);
+    }
+    TClientFile file;
+    file.Open(path());
+    std::vector<TClientRecord> buffer(3, TaggedRecord(9, 9));
+
+    file.Seek(0);
+    ASSERT_EQ(file.ReadNextInto(buffer), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(buffer[std::size_t(i)], TaggedRecord(0, i)) << i;
+    }
+    // Two whole records are left: the third place keeps what it held.
+    buffer[2] = TaggedRecord(9, 9);
+    ASSERT_EQ(file.ReadNextInto(buffer), 2u);
+    EXPECT_EQ(buffer[0], TaggedRecord(0, 3));
+    EXPECT_EQ(buffer[1], TaggedRecord(0, 4));
+    EXPECT_EQ(buffer[2], TaggedRecord(9, 9));
+    EXPECT_TRUE(file.AtEnd());
+    EXPECT_EQ(file.ReadNextInto(buffer), 0u);  // only the torn record is left
+    EXPECT_EQ(file.ReadNextInto({}), 0u);
+
+    TClientFile closed;
+    try {
+        closed.ReadNextInto(buffer);
+        ADD_FAILURE() << "read from a closed file";
+    } catch (const ClientFileError& error) {
+        EXPECT_EQ(error.code, 103);
+    }
+}
+
 TEST_F(ClientStoreTest, AppendAllWritesInOrderAfterTheLastWholeRecord) {
     makeFile(1500);
     TClientFile file;
@@ -165,22 +209,28 @@ TEST_F(ClientStoreTest, AppendAllWritesInOrderAfterTheLastWholeRecord) {
     const std::vector<TClientRecord> records = {TaggedRecord(6, 0), TaggedRecord(6, 1),
                                                 TaggedRecord(6, 2)};
 
+    const TFileSnapshot before = TFileSnapshot::Of(path());
     EXPECT_EQ(file.AppendAll(records), 2);
 
+    EXPECT_TRUE(PrefixUnchanged(before));
     EXPECT_EQ(fileLength(), 5 * 738);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(recordOnDisk(std::size_t(2 + i)), records[std::size_t(i)]) << i;
     }
     EXPECT_TRUE(file.AtEnd());
+    const TFileSnapshot beforeAppend = TFileSnapshot::Of(path());
     EXPECT_EQ(file.Append(TaggedRecord(6, 3)), 5);
+    EXPECT_TRUE(PrefixUnchanged(beforeAppend));
 }
 
 TEST_F(ClientStoreTest, AppendAllOfNothingWritesNothing) {
     makeFile(1500);
     TClientFile file;
     file.Open(path());
+    const TFileSnapshot before = TFileSnapshot::Of(path());
     EXPECT_EQ(file.AppendAll({}), 2);
     EXPECT_EQ(fileLength(), 1500);
+    EXPECT_TRUE(FileUnchanged(before));
 }
 
 TEST_F(ClientStoreTest, OpeningAgainReleasesTheEarlierDescriptor) {
@@ -204,7 +254,9 @@ TEST_F(ClientStoreTest, ProgramWideFileRunsTheUsualRoad) {
     OpenClientFile(path());
     EXPECT_EQ(ClientFile.Path(), path());
     EXPECT_EQ(ClientRecordCount(), 1);
+    const TFileSnapshot before = TFileSnapshot::Of(path());
     WriteClientRecord(ClientRecordCount(), TaggedRecord(7, 1));
+    EXPECT_TRUE(PrefixUnchanged(before));
     EXPECT_TRUE(AtEndOfClientFile());
     EXPECT_EQ(ReadClientRecord(1), TaggedRecord(7, 1));
 
@@ -212,7 +264,9 @@ TEST_F(ClientStoreTest, ProgramWideFileRunsTheUsualRoad) {
     EXPECT_FALSE(AtEndOfClientFile());
     EXPECT_EQ(ReadNextClientRecord(), TaggedRecord(0, 0));
     EXPECT_EQ(ReadNextClientRecord(), TaggedRecord(7, 1));
+    const TFileSnapshot beforeNext = TFileSnapshot::Of(path());
     WriteNextClientRecord(TaggedRecord(7, 2));
+    EXPECT_TRUE(PrefixUnchanged(beforeNext));
     EXPECT_EQ(ClientRecordCount(), 3);
     EXPECT_EQ(recordOnDisk(2), TaggedRecord(7, 2));
 
@@ -246,7 +300,10 @@ TEST_F(ClientStoreTest, RecordsBeyondTwoGibibytesAreAddressedInSixtyFourBits) {
     EXPECT_TRUE(file.AtEnd());
     EXPECT_EQ(file.Read(last - 1), TClientRecord{});  // a hole reads as zeros
 
+    // The file is sparse: only its last records are compared, not 2 GiB of holes.
+    const TFileSnapshot before = TFileSnapshot::Of(path(), (count - 2) * 738);
     EXPECT_EQ(file.Append(TaggedRecord(8, 2)), count);
+    EXPECT_TRUE(PrefixUnchanged(before));
     EXPECT_EQ(fileLength(), (count + 1) * 738);
     file.Seek(count + 1);
     EXPECT_TRUE(file.ReadNextBatch(10).empty());

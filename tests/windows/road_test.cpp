@@ -12,6 +12,7 @@
 #include <iterator>
 #include <string>
 
+#include "../reliability/FileSnapshot.h"
 #include "ClientRecord.h"
 #include "ClientStore.h"
 #include "NameComboBox.h"
@@ -38,7 +39,14 @@ TEST(Road, AddAClientThenFindItByNameAndCopyItBack) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string path = dir.filePath(QStringLiteral("clientes.dat")).toStdString();
-    std::ofstream(path, std::ios::binary).flush();
+    // The file already holds a client; adding must leave its bytes as they are.
+    TClientRecord earlier;
+    earlier.SetText(TClientField::ClienteNo, "1");
+    earlier.SetText(TClientField::Nome, "Rui Costa");
+    earlier.SetText(TClientField::Telefone, "(   )         ");
+    const std::string earlierBytes(reinterpret_cast<const char*>(earlier.bytes.data()),
+                                   ClientRecordSize);
+    std::ofstream(path, std::ios::binary) << earlierBytes;
 
     TRecordingRunner runner;
     app.SetDialogRunner(&runner);
@@ -76,7 +84,9 @@ TEST(Road, AddAClientThenFindItByNameAndCopyItBack) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     typeInto("Edit7", QStringLiteral("ana@example.pt"));
 
+    const TFileSnapshot beforeAdd = TFileSnapshot::Of(path);
     click(form1, "BitBtn7");  // "Adicionar Utilizador"
+    EXPECT_TRUE(PrefixUnchanged(beforeAdd));
     click(form1, "BitBtn2");  // "Novo Cliente"
     EXPECT_EQ(edit("EditCod")->text(), QStringLiteral("2"));
     EXPECT_TRUE(edit("Edit1")->text().isEmpty());
@@ -93,7 +103,7 @@ TEST(Road, AddAClientThenFindItByNameAndCopyItBack) {
             // wait for this one itself.
             EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form3; }));
             auto* names = form3.findChild<TNameComboBox*>(QStringLiteral("ComboBox1"));
-            listed = names->count() == 1;
+            listed = names->count() == 2;
             names->setFocus();
             TypeText(names, QStringLiteral("an"));
             EXPECT_EQ(names->currentText(), QStringLiteral("ana Silva"));
@@ -123,7 +133,8 @@ TEST(Road, AddAClientThenFindItByNameAndCopyItBack) {
         expected.SetText(static_cast<TClientField>(i), texts[i]);
     }
     EXPECT_EQ(FileBytes(path),
-              std::string(reinterpret_cast<const char*>(expected.bytes.data()), ClientRecordSize));
+              earlierBytes + std::string(reinterpret_cast<const char*>(expected.bytes.data()),
+                                         ClientRecordSize));
 
     app.SetDialogRunner(nullptr);
 }
