@@ -89,6 +89,8 @@ int OpenFailureCode(int error, const std::string& path) {
             // first is "not found", the second is a path that cannot name a file.
             return IsDirectory(DirectoryPart(path)) ? IoFileNotFound : IoInvalidFilename;
         case ENOTDIR:
+        case ELOOP:         // symbolic links that lead round in a circle, or too many of them
+        case ENAMETOOLONG:  // the path, or one of its names, is longer than the system takes
             return IoInvalidFilename;
         case EMFILE:
         case ENFILE:
@@ -97,6 +99,10 @@ int OpenFailureCode(int error, const std::string& path) {
         case EPERM:
         case EROFS:
         case EISDIR:
+        // A device or socket with nothing behind it: not a data file, like any file that is
+        // not a regular one (see Open).
+        case ENXIO:
+        case ENODEV:
             return IoAccessDenied;
         default:
             return SystemFailure(error);
@@ -109,6 +115,18 @@ off_t FileLength(int fd) {
         Raise(SystemFailure(errno));
     }
     return info.st_size;
+}
+
+// A file another program has removed still takes writes through an open handle, but they are
+// lost with the handle: an add into it fails as if the file had never been there.
+void EnsureStillNamed(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        Raise(SystemFailure(errno));
+    }
+    if (info.st_nlink == 0) {
+        Raise(IoFileNotFound);
+    }
 }
 
 bool IsRegularFile(int fd) {
@@ -277,22 +295,40 @@ void TClientFile::Open(const std::string& path, TOpenMode mode) {
     if (path.empty()) {
         Raise(IoInvalidFilename);
     }
+    // A data file is a regular file. A directory, FIFO, device or socket is refused before it
+    // is opened: reading a FIFO waits for a writer that never comes, and opening some devices
+    // already acts (a watchdog starts, a tape rewinds). A path the system cannot look at is
+    // left to open, which names the reason.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        Raise(IoAccessDenied);
+    }
+    // Should the path name something else by the time it is opened, O_NONBLOCK keeps the open
+    // from waiting (for a FIFO's writer, a line's carrier) and O_NOCTTY keeps a terminal from
+    // becoming the program's; the handle is then checked for what it really is.
+    const int access = mode == TOpenMode::ReadOnly ? O_RDONLY : O_RDWR;
     int fd;
     do {
-        fd = ::open(path.c_str(), (mode == TOpenMode::ReadOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+        fd = ::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         Raise(OpenFailureCode(errno, path));
     }
+    const auto fail = [fd](int failure) {
+        static_cast<void>(::close(fd));
+        Raise(failure);
+    };
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
-        const int error = errno;
-        static_cast<void>(::close(fd));
-        Raise(SystemFailure(error));
+        fail(SystemFailure(errno));
     }
-    if (S_ISDIR(info.st_mode)) {
-        static_cast<void>(::close(fd));
-        Raise(IoAccessDenied);
+    if (!S_ISREG(info.st_mode)) {
+        fail(IoAccessDenied);
+    }
+    // Reads and writes of the data file itself wait for the disk as usual.
+    const int status = ::fcntl(fd, F_GETFL);
+    if (status < 0 || ::fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        fail(SystemFailure(errno));
     }
     fd_ = fd;
     writable_ = mode == TOpenMode::ReadWrite;
@@ -395,6 +431,7 @@ TRecordPosition TClientFile::Append(const TClientRecord& record) {
         Raise(IoFileNotOpen);
     }
     ExclusiveLock lock(fd_);
+    EnsureStillNamed(fd_);
     const TRecordPosition position = RecordCount();
     Write(position, record);
     return position;
@@ -408,6 +445,7 @@ TRecordPosition TClientFile::AppendAll(const std::vector<TClientRecord>& records
         Raise(IoAccessDenied);
     }
     ExclusiveLock lock(fd_);
+    EnsureStillNamed(fd_);
     const off_t length = FileLength(fd_);
     const TRecordPosition first = length / RecordBytes;
     if (records.empty()) {

@@ -55,8 +55,10 @@ class TClientFile {
     // for reading only: every write then fails with 5) at position 0, without
     // locking other programs out. Never creates a file. Whatever was open before is released
     // first. On failure the object stays bound to path but closed, and raises 2 (no such
-    // file), 3 (directory part missing or not a directory), 4 (too many open files), 5 (access
-    // refused, or path is a directory) or the system's number.
+    // file), 3 (directory part missing or not a directory, a loop of symbolic links, a name too
+    // long), 4 (too many open files), 5 (access refused, or path is not a regular file: a
+    // directory, FIFO, device or socket, none of which is opened or waited for) or the
+    // system's number.
     void Open(const std::string& path, TOpenMode mode = TOpenMode::ReadWrite);
 
     // Moves to record position. Negative: 131. Closed: 103.
@@ -96,7 +98,8 @@ class TClientFile {
 
     // Appends: Write(RecordCount(), record) as one step under an exclusive advisory lock on
     // the file, so two programs appending at once never write over each other's record.
-    // Readers take no lock. Returns the position written.
+    // Readers take no lock. Returns the position written. A file removed by another program
+    // since it was opened takes no add: 2, as its records would go with the last handle.
     TRecordPosition Append(const TClientRecord& record);
 
     // Appends all records in order as one step under the same lock, with one flush. All or

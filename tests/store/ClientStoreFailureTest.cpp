@@ -9,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "../reliability/FileSnapshot.h"
 #include "ClientStore.h"
 #include "StoreTestSupport.h"
 
@@ -276,12 +277,25 @@ TEST_F(ClientStoreFailureTest, FileWithoutWritePermissionIsAccessDenied) {
               "5 File access denied;5 File access denied; reader 0 5 5 5 still 0; shared 1");
 }
 
-TEST_F(ClientStoreFailureTest, FullDeviceIsDiskFull) {
+TEST_F(ClientStoreFailureTest, AFileRemovedSinceItWasOpenedTakesNoAdd) {
+    appendTagged(2);
     TClientFile file;
-    file.Open("/dev/full");
-    EXPECT_EQ(FailureOf([&] { file.Write(0, TaggedRecord(1, 1)); }), "101 Disk full");
-    EXPECT_EQ(FailureOf([&] { file.Append(TaggedRecord(1, 1)); }), "101 Disk full");
-    EXPECT_EQ(FailureOf([&] { file.AppendAll({TaggedRecord(1, 1)}); }), "101 Disk full");
+    file.Open(path());
+    ASSERT_EQ(::unlink(path().c_str()), 0);
+    EXPECT_EQ(FailureOf([&] { file.Append(TaggedRecord(3, 0)); }), "2 File not found");
+    EXPECT_EQ(FailureOf([&] { file.AppendAll({TaggedRecord(3, 1)}); }), "2 File not found");
+    // Its records can still be read through the open handle; nothing was added.
+    EXPECT_EQ(file.RecordCount(), 2);
+    EXPECT_EQ(file.Read(1), TaggedRecord(0, 1));
+    EXPECT_FALSE(std::filesystem::exists(path()));
+}
+
+// A device is not a data file, also not one that answers every write with "no space": it is
+// refused at open. A real file stopped by the file size limit gives "Disk full" below.
+TEST_F(ClientStoreFailureTest, FullDeviceIsNotADataFile) {
+    TClientFile file;
+    EXPECT_EQ(FailureOf([&] { file.Open("/dev/full"); }), "5 File access denied");
+    EXPECT_FALSE(file.IsOpen());
 }
 
 // A system error whose number meets one of the store's codes keeps its own meaning: a read
@@ -318,6 +332,7 @@ TEST_F(ClientStoreFailureTest, WriteStoppedByTheFileSizeLimitLeavesTheFileAsItWa
         bytes.resize(bytes.size() + c.trailing, 0x44);
         writeAll(bytes);
         const std::int64_t lengthBefore = fileLength();
+        const TFileSnapshot before = TFileSnapshot::Of(path());
 
         const std::string report = RunInChild([&]() -> std::string {
             ::signal(SIGXFSZ, SIG_IGN);
@@ -352,10 +367,13 @@ TEST_F(ClientStoreFailureTest, WriteStoppedByTheFileSizeLimitLeavesTheFileAsItWa
         const std::vector<unsigned char> after = readAll();
         ASSERT_GE(after.size(), 2 * 738u);
         EXPECT_TRUE(std::equal(after.begin(), after.begin() + 2 * 738, bytes.begin()));
+        EXPECT_TRUE(PrefixUnchanged(before));
 
+        const TFileSnapshot beforeAppend = TFileSnapshot::Of(path());
         TClientFile file;
         file.Open(path());
         EXPECT_EQ(file.Append(TaggedRecord(3, 9)), 2);
+        EXPECT_TRUE(PrefixUnchanged(beforeAppend));
         EXPECT_EQ(recordOnDisk(2), TaggedRecord(3, 9));
     }
 }
