@@ -1,0 +1,190 @@
+#include "BenchCommon.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTableView>
+#include <QWidget>
+
+#include "AnsiText.h"
+#include "ClientDataGenerator.h"
+#include "NameComboBox.h"
+
+namespace bench {
+
+namespace {
+
+std::unique_ptr<QWidget>& MainWindowSlot() {
+    static std::unique_ptr<QWidget> slot;
+    return slot;
+}
+
+// A plain window in the place of the registration window, below the list window.
+QWidget& MainWindowStandIn() {
+    std::unique_ptr<QWidget>& slot = MainWindowSlot();
+    if (!slot) {
+        slot = std::make_unique<QWidget>();
+        slot->resize(RegistrationWindowSize);
+        slot->show();
+        ProcessEventsUntil([&slot] { return slot->isActiveWindow(); });
+    }
+    return *slot;
+}
+
+}  // namespace
+
+std::vector<std::int64_t> RecordCounts(std::int64_t largest) {
+    std::vector<std::int64_t> counts;
+    for (std::int64_t n : {1'000, 10'000, 100'000, 1'000'000}) {
+        if (n <= largest) {
+            counts.push_back(n);
+        }
+    }
+    return counts;
+}
+
+void CountRecords(benchmark::State& state, std::int64_t records) {
+    state.counters["records_per_second"] = benchmark::Counter(
+        static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TListWindow
+
+TListWindow::TListWindow(std::int64_t records)
+    : records_(records), window_(main_, data_), commands_(window_, main_, data_) {
+    MainWindowStandIn();
+    data_.Open(TDataFiles::Instance().Clients(records), TOpenMode::ReadOnly);
+}
+
+TListWindow::~TListWindow() = default;
+
+bool TListWindow::Show() {
+    window_.show();
+    // As a window manager does when a window is shown.
+    window_.activateWindow();
+    const bool active = ProcessEventsUntil([this] { return window_.isActiveWindow(); });
+    QCoreApplication::processEvents();
+    return active;
+}
+
+void TListWindow::Hide() {
+    window_.hide();
+    // The window below becomes the active one again, so that the next showing is a new
+    // activation (the offscreen platform keeps a hidden window as its focus window otherwise).
+    QWidget& below = MainWindowStandIn();
+    below.activateWindow();
+    ProcessEventsUntil([&below] { return below.isActiveWindow(); });
+}
+
+void TListWindow::Load() {
+    commands_.FormActivate();
+    QCoreApplication::processEvents();
+}
+
+QAbstractItemModel& TListWindow::Grid() const {
+    return *window_.findChild<QTableView*>(QStringLiteral("StringGrid1"))->model();
+}
+
+TNameComboBox& TListWindow::Names() const {
+    return *window_.findChild<TNameComboBox*>(QStringLiteral("ComboBox1"));
+}
+
+std::string TListWindow::CheckLoaded() const {
+    const QAbstractItemModel& grid = Grid();
+    const TNameComboBox& names = Names();
+    if (grid.rowCount() != records_) {
+        return "the grid shows " + std::to_string(grid.rowCount()) + " rows";
+    }
+    if (names.count() != records_) {
+        return "the name list holds " + std::to_string(names.count()) + " names";
+    }
+    if (records_ > 0) {
+        const int last = static_cast<int>(records_ - 1);
+        const QString name = FromAnsi(ClientName(last, records_));
+        // Grid column 2 (model column 1) is the name; the vertical header the row number.
+        if (grid.data(grid.index(last, 1)).toString() != name ||
+            grid.headerData(last, Qt::Vertical).toString() != QString::number(records_)) {
+            return "the last grid row is not the last client";
+        }
+        if (names.itemText(last) != name) {
+            return "the last name is not the last client's";
+        }
+    }
+    return {};
+}
+
+namespace {
+
+std::unique_ptr<TListWindow>& LoadedSlot() {
+    static std::unique_ptr<TListWindow> slot;
+    return slot;
+}
+
+}  // namespace
+
+TListWindow* LoadedListWindow(std::int64_t records) {
+    std::unique_ptr<TListWindow>& slot = LoadedSlot();
+    if (!slot || slot->Records() != records) {
+        slot.reset();
+        slot = std::make_unique<TListWindow>(records);
+        if (!slot->Show()) {
+            slot.reset();
+        }
+    }
+    return slot.get();
+}
+
+void DropLoadedListWindow() {
+    LoadedSlot().reset();
+}
+
+void DropWindows() {
+    LoadedSlot().reset();
+    MainWindowSlot().reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Names for the plain scan
+
+const QStringList& DecodedNames(std::int64_t records) {
+    static std::int64_t decodedFor = -1;
+    static QStringList names;
+    if (decodedFor != records) {
+        names.clear();
+        names.reserve(static_cast<qsizetype>(records));
+        TClientFile file;
+        file.Open(TDataFiles::Instance().Clients(records), TOpenMode::ReadOnly);
+        for (;;) {
+            const std::vector<TClientRecord> batch = file.ReadNextBatch(4096);
+            if (batch.empty()) {
+                break;
+            }
+            for (const TClientRecord& record : batch) {
+                names.push_back(FromAnsi(record.Text(TClientField::Nome)));
+            }
+        }
+        decodedFor = records;
+    }
+    return names;
+}
+
+int PlainScan(const QStringList& names, const QString& text) {
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (names[i].startsWith(text, Qt::CaseInsensitive)) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+}  // namespace bench

@@ -1,0 +1,111 @@
+#pragma once
+// What the benchmarks of malvorin-bench share: the sizes, the counters, a registration window
+// that takes nothing, and the list window of N clients shown on the screen.
+
+#include <benchmark/benchmark.h>
+
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ClientStore.h"
+#include "Form3Commands.h"
+#include "MainWindowView.h"
+#include "Unit3.h"
+
+class QAbstractItemModel;
+class TNameComboBox;
+
+namespace bench {
+
+// The registration window's size: the window the list window is shown over, and the empty
+// window the start-up is compared with.
+inline constexpr QSize RegistrationWindowSize(607, 396);
+
+// The file sizes every main benchmark runs at, up to a limit given on the command line.
+std::vector<std::int64_t> RecordCounts(std::int64_t largest);
+
+// "records_per_second": records handled per iteration over the time of one iteration.
+void CountRecords(benchmark::State& state, std::int64_t records);
+
+// Processes events until done() holds or timeoutMs have passed; returns done().
+bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);
+
+// A registration window that takes what the list commands write and shows nothing.
+class TNoMain : public MainWindowView {
+  public:
+    std::string FieldText(TMainField) const override { return {}; }
+    void SetFieldText(TMainField, const std::string&) override {}
+    void MakeNumberReadOnly() override {}
+    void FocusName() override {}
+    std::optional<std::string> RunOpenDialog() override { return std::nullopt; }
+    void ShowListWindow() override {}
+    void CloseWindow() override {}
+    void ShowInfoMessage(const std::string&) override {}
+};
+
+// The real list window over the file of N clients, shown (offscreen unless there is a display)
+// the way "Banco de Dados" shows it: its activation runs its load.
+class TListWindow {
+  public:
+    explicit TListWindow(std::int64_t records);
+    ~TListWindow();
+    TListWindow(const TListWindow&) = delete;
+    TListWindow& operator=(const TListWindow&) = delete;
+
+    // Shows the window and processes events until it is active (its activation has loaded the
+    // file) and the events that left (layout, painting) are handled: the grid and the name
+    // list are ready for use. False when the window did not become active.
+    bool Show();
+    void Hide();
+    // The load command again (TForm3Commands::FormActivate on this window, as its activation
+    // runs it), then the events it left.
+    void Load();
+    // What a finished load shows: N rows and N names, the last row and name those of the last
+    // record. Empty when it does, else what is wrong.
+    std::string CheckLoaded() const;
+
+    std::int64_t Records() const { return records_; }
+    TForm3& Window() { return window_; }
+    QAbstractItemModel& Grid() const;
+    TNameComboBox& Names() const;
+
+  private:
+    std::int64_t records_;
+    TNoMain main_;
+    TClientFile data_;
+    TForm3 window_;
+    TForm3Commands commands_;
+};
+
+// The one list window kept shown and loaded between benchmarks of the same N (made on first
+// use); nothing when it could not be shown. Only one list window is shown at a time: the
+// window is modal.
+TListWindow* LoadedListWindow(std::int64_t records);
+void DropLoadedListWindow();
+// Every window the benchmarks keep, before the application object goes.
+void DropWindows();
+
+// The names of the file of N clients read from the file and decoded, for the plain scan
+// baseline and for knowing the right answer of a look-up.
+const QStringList& DecodedNames(std::int64_t records);
+// The first name in file order that starts with text, ignoring case, by a plain scan.
+int PlainScan(const QStringList& names, const QString& text);
+
+// Registration of each group, in the order they run.
+void RegisterStoreBenchmarks(const std::vector<std::int64_t>& counts);
+void RegisterListBenchmarks(const std::vector<std::int64_t>& counts);
+void RegisterMemoryBenchmarks(const std::vector<std::int64_t>& counts);
+void RegisterStartupBenchmark(int startupRuns);
+
+// The hidden modes in which malvorin-bench runs as its own child process. Returns the exit
+// status when argv names one, nothing otherwise.
+std::optional<int> RunChildMode(int argc, char** argv);
+
+}  // namespace bench

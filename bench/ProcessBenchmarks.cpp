@@ -1,0 +1,467 @@
+// Whole processes: the peak memory of the program showing the list of N clients, and the time
+// from starting the program to its registration window's first paint, against an empty Qt
+// window program. Both run malvorin-bench itself as the child (/proc/self/exe) in a hidden
+// mode.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QWidget>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "BenchCommon.h"
+#include "ClientDataGenerator.h"
+#include "NameComboBox.h"
+#include "Program.h"
+#include "Run.h"
+#include "Shell.h"
+
+extern char** environ;
+
+namespace bench {
+
+namespace {
+
+constexpr const char* MemoryMode = "--child-memory";
+constexpr const char* StartupProgramMode = "--child-startup-program";
+constexpr const char* StartupEmptyMode = "--child-startup-empty";
+constexpr const char* StartupLabelMode = "--child-startup-label";
+
+// ---------------------------------------------------------------------------------------------
+// Running a child
+
+struct TChildRun {
+    bool started = false;
+    int status = -1;  // as waitpid reports it
+    double seconds = 0;
+    std::string output;  // its standard output
+    long maxRssKb = 0;   // as wait4 reports it
+};
+
+// The child runs in folder when one is given.
+TChildRun RunChild(const std::vector<std::string>& arguments, const std::string& folder = {}) {
+    TChildRun run;
+    std::vector<char*> argv;
+    std::string name = "malvorin-bench";
+    argv.push_back(name.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+    if (!folder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned =
+        ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    if (spawned != 0) {
+        ::close(pipe[0]);
+        return run;
+    }
+    run.started = true;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        run.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipe[0]);
+    struct rusage usage {};
+    while (::wait4(pid, &run.status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.maxRssKb = usage.ru_maxrss;
+    return run;
+}
+
+bool ExitedWell(const TChildRun& run) {
+    return run.started && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+}
+
+// "key value" lines.
+std::map<std::string, double> Values(const std::string& output) {
+    std::map<std::string, double> values;
+    std::istringstream lines(output);
+    std::string key;
+    double value = 0;
+    while (lines >> key >> value) {
+        values[key] = value;
+    }
+    return values;
+}
+
+// A line of /proc/self/status in kB ("VmHWM:", "VmRSS:").
+long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(key);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, key) == 0) {
+            return std::strtol(line.c_str() + length, nullptr, 10);
+        }
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The memory child: the program's two windows, "Abrir BD" on the file, "Banco de Dados", and
+// the list window shown with every client loaded.
+
+// Answers the program's dialogs: the open-file dialog with the file, the list window by showing
+// it until it is loaded and measuring; any other dialog is a failure.
+class TScriptedDialogs : public TDialogRunner {
+  public:
+    TScriptedDialogs(std::string path, std::int64_t records)
+        : path_(std::move(path)), records_(records) {}
+
+    int Exec(QDialog& dialog) override {
+        if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+            files->selectFile(QString::fromLocal8Bit(path_.c_str()));
+            return QDialog::Accepted;
+        }
+        if (dialog.objectName() == QStringLiteral("Form3")) {
+            ShowLoaded(dialog);
+            return QDialog::Rejected;
+        }
+        failure_ = "an unexpected dialog: " + dialog.windowTitle().toStdString();
+        return QDialog::Rejected;
+    }
+
+    const std::string& Failure() const { return failure_; }
+    const std::string& Report() const { return report_; }
+
+  private:
+    void ShowLoaded(QDialog& form3) {
+        form3.show();
+        // The load runs at the window's activation; then the grid is laid out and painted.
+        if (!ProcessEventsUntil([&form3] { return form3.isActiveWindow(); })) {
+            failure_ = "the list window did not become active";
+            return;
+        }
+        for (int i = 0; i < 20; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        const auto* grid = form3.findChild<QTableView*>(QStringLiteral("StringGrid1"));
+        const auto* names = form3.findChild<TNameComboBox*>(QStringLiteral("ComboBox1"));
+        if (grid == nullptr || names == nullptr || names->count() != records_ ||
+            (records_ > 0 && grid->model()->rowCount() != records_)) {
+            failure_ = "the list window does not show every client";
+            return;
+        }
+        struct rusage usage {};
+        ::getrusage(RUSAGE_SELF, &usage);
+        std::ostringstream report;
+        report << "maxrss_kb " << usage.ru_maxrss << "\nvmhwm_kb " << StatusKb("VmHWM:")
+               << "\nvmrss_kb " << StatusKb("VmRSS:") << "\nnames " << names->count() << "\n";
+        report_ = report.str();
+        form3.hide();
+    }
+
+    std::string path_;
+    std::int64_t records_;
+    std::string failure_;
+    std::string report_;
+};
+
+int MemoryChild(const std::string& path, std::int64_t records) {
+    int argc = 1;
+    char name[] = "malvorin-bench";
+    char* argv[] = {name, nullptr};
+    TApplication application(argc, argv);
+    TScriptedDialogs dialogs(path, records);
+    application.SetDialogRunner(&dialogs);
+    TProgram program(ClientFile, dialogs);
+    program.Show();
+    if (!ProcessEventsUntil([&program] { return program.Form1.isActiveWindow(); })) {
+        std::fprintf(stderr, "memory child: the registration window did not become active\n");
+        return 1;
+    }
+    try {
+        program.Form1.findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click();  // Abrir BD
+        if (!ClientFile.IsOpen()) {
+            std::fprintf(stderr, "memory child: the file did not open\n");
+            return 1;
+        }
+        // Banco de Dados
+        program.Form1.findChild<QPushButton*>(QStringLiteral("BitBtn6"))->click();
+    } catch (const ClientFileError& error) {
+        std::fprintf(stderr, "memory child: %s\n", error.message.c_str());
+        return 1;
+    }
+    if (!dialogs.Failure().empty() || dialogs.Report().empty()) {
+        std::fprintf(stderr, "memory child: %s\n",
+                     dialogs.Failure().empty() ? "no list window" : dialogs.Failure().c_str());
+        return 1;
+    }
+    std::fputs(dialogs.Report().c_str(), stdout);
+    std::fflush(stdout);
+    // Tearing a million rows down is not part of the measure.
+    ::_exit(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The start-up children: each ends its process right after the first paint of its first
+// window, through an event filter that the application object gets as it is made (from
+// outside the program: nothing in the program knows of it).
+
+class TExitAfterFirstPaint : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !seen_ && watched->isWidgetType()) {
+            seen_ = true;
+            // Queued: the paint of the whole window and its flush to the screen finish first.
+            QMetaObject::invokeMethod(
+                this,
+                [] {
+                    std::fflush(nullptr);
+                    ::_exit(0);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+  private:
+    bool seen_ = false;
+};
+
+void InstallExitAfterFirstPaint() {
+    QCoreApplication* application = QCoreApplication::instance();
+    application->installEventFilter(new TExitAfterFirstPaint(application));
+}
+
+int StartupProgramChild() {
+    qAddPreRoutine(InstallExitAfterFirstPaint);
+    char name[] = "malvorin-bench";
+    char* argv[] = {name, nullptr};
+    RunProgram(1, argv);
+    return 1;  // the event loop ended without a paint
+}
+
+int StartupEmptyChild() {
+    qAddPreRoutine(InstallExitAfterFirstPaint);
+    int argc = 1;
+    char name[] = "malvorin-bench";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    QWidget window;
+    window.resize(RegistrationWindowSize);
+    window.show();
+    QApplication::exec();
+    return 1;
+}
+
+// The empty window again with one line of text on it, so that it also loads the fonts: what
+// any window with text pays.
+int StartupLabelChild() {
+    qAddPreRoutine(InstallExitAfterFirstPaint);
+    int argc = 1;
+    char name[] = "malvorin-bench";
+    char* argv[] = {name, nullptr};
+    QApplication application(argc, argv);
+    QLabel window(QStringLiteral("Cliente N\u00ba :"));
+    window.resize(RegistrationWindowSize);
+    window.show();
+    QApplication::exec();
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The benchmarks
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? 0 : n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Bytes. The peak is the child's VmHWM, the high-water mark of its own memory. Its ru_maxrss
+// is no measure of the program: Linux starts a process's ru_maxrss at the resident size of the
+// process it was spawned from (the image it replaced at exec), here this benchmark with its
+// loaded windows.
+struct TMemory {
+    double peak = 0;      // VmHWM
+    double shownRss = 0;  // VmRSS while the list is shown
+    double ruMaxRss = 0;  // getrusage in the child, and wait4 in the parent: the larger
+    std::string failure;
+};
+
+TMemory MeasureMemory(std::int64_t records) {
+    const std::string& path = TDataFiles::Instance().Clients(records);
+    const TChildRun run = RunChild({MemoryMode, path, std::to_string(records)});
+    TMemory memory;
+    if (!ExitedWell(run)) {
+        memory.failure = "the memory child failed";
+        return memory;
+    }
+    const std::map<std::string, double> values = Values(run.output);
+    const auto kb = [&values](const char* key) {
+        const auto at = values.find(key);
+        return at == values.end() ? 0.0 : at->second * 1024.0;
+    };
+    memory.ruMaxRss = std::max(kb("maxrss_kb"), static_cast<double>(run.maxRssKb) * 1024.0);
+    memory.peak = kb("vmhwm_kb");
+    memory.shownRss = kb("vmrss_kb");
+    if (memory.peak <= 0) {
+        memory.failure = "the memory child reported nothing";
+    }
+    return memory;
+}
+
+const TMemory& EmptyListMemory() {
+    static const TMemory memory = MeasureMemory(0);
+    return memory;
+}
+
+// Peak resident memory of the program showing the list of N clients (N = 0: the program with
+// an empty list, Qt's own share).
+void BM_PeakMemory(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    TMemory memory;
+    for (auto _ : state) {
+        memory = n == 0 ? EmptyListMemory() : MeasureMemory(n);
+    }
+    if (!memory.failure.empty()) {
+        state.SkipWithError(memory.failure.c_str());
+        return;
+    }
+    const auto fileBytes =
+        static_cast<double>(TDataFiles::FileBytes(TDataFiles::Instance().Clients(n)));
+    state.counters["peak_rss_bytes"] = memory.peak;
+    state.counters["shown_rss_bytes"] = memory.shownRss;
+    state.counters["ru_maxrss_bytes"] = memory.ruMaxRss;
+    state.counters["file_bytes"] = fileBytes;
+    if (n > 0) {
+        const TMemory& empty = EmptyListMemory();
+        state.counters["empty_list_peak_rss_bytes"] = empty.peak;
+        state.counters["peak_rss_per_file_byte"] = memory.peak / fileBytes;
+        state.counters["above_empty_per_file_byte"] = (memory.peak - empty.peak) / fileBytes;
+    }
+}
+
+// Start-up: the registration window's first paint against an empty Qt window's (and against a
+// window with one line of text), each as a whole process from its start, the runs of the three
+// interleaved; medians. The children start in an empty folder of their own, as the program's
+// open-file dialog looks at the folder it starts in.
+void BM_StartUp(benchmark::State& state) {
+    const auto runs = static_cast<int>(state.range(0));
+    const std::string folder = (TDataFiles::Instance().Folder() / "start-up").string();
+    std::error_code error;
+    std::filesystem::create_directory(folder, error);
+    const std::vector<const char*> modes = {StartupProgramMode, StartupEmptyMode, StartupLabelMode};
+    std::map<std::string, std::vector<double>> seconds;
+    for (auto _ : state) {
+        // Once each unmeasured: the libraries and fonts into the page cache.
+        for (const char* mode : modes) {
+            RunChild({mode}, folder);
+        }
+        for (int i = 0; i < runs; ++i) {
+            // A different order each round, so no program always runs after the same one.
+            for (std::size_t k = 0; k < modes.size(); ++k) {
+                const char* mode = modes[(k + static_cast<std::size_t>(i)) % modes.size()];
+                const TChildRun run = RunChild({mode}, folder);
+                if (!ExitedWell(run)) {
+                    state.SkipWithError(
+                        (std::string(mode) + ": the child did not paint its window").c_str());
+                    return;
+                }
+                seconds[mode].push_back(run.seconds);
+            }
+        }
+    }
+    const auto median = [&seconds](const char* mode) { return Median(seconds[mode]) * 1e3; };
+    const auto fastest = [&seconds](const char* mode) {
+        const std::vector<double>& all = seconds[mode];
+        return *std::min_element(all.begin(), all.end()) * 1e3;
+    };
+    state.counters["program_ms"] = median(StartupProgramMode);
+    state.counters["empty_window_ms"] = median(StartupEmptyMode);
+    state.counters["text_window_ms"] = median(StartupLabelMode);
+    state.counters["program_min_ms"] = fastest(StartupProgramMode);
+    state.counters["empty_window_min_ms"] = fastest(StartupEmptyMode);
+    state.counters["text_window_min_ms"] = fastest(StartupLabelMode);
+    state.counters["ratio"] = median(StartupProgramMode) / median(StartupEmptyMode);
+    state.counters["ratio_to_text_window"] = median(StartupProgramMode) / median(StartupLabelMode);
+    state.counters["runs"] = runs;
+}
+
+}  // namespace
+
+std::optional<int> RunChildMode(int argc, char** argv) {
+    if (argc < 2) {
+        return std::nullopt;
+    }
+    const std::string mode = argv[1];
+    if (mode == MemoryMode && argc == 4) {
+        return MemoryChild(argv[2], std::strtoll(argv[3], nullptr, 10));
+    }
+    if (mode == StartupProgramMode) {
+        return StartupProgramChild();
+    }
+    if (mode == StartupEmptyMode) {
+        return StartupEmptyChild();
+    }
+    if (mode == StartupLabelMode) {
+        return StartupLabelChild();
+    }
+    return std::nullopt;
+}
+
+void RegisterStartupBenchmark(int startupRuns) {
+    benchmark::RegisterBenchmark("BM_StartUp", BM_StartUp)
+        ->Arg(startupRuns)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+void RegisterMemoryBenchmarks(const std::vector<std::int64_t>& counts) {
+    auto* memory = benchmark::RegisterBenchmark("BM_PeakMemory", BM_PeakMemory)
+                       ->Arg(0)
+                       ->Iterations(1)
+                       ->UseRealTime()
+                       ->Unit(benchmark::kMillisecond);
+    for (std::int64_t n : counts) {
+        memory->Arg(n);
+    }
+}
+
+}  // namespace bench
