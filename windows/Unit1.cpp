@@ -131,7 +131,6 @@ TForm1::TForm1(TClientFile& file, TDialogRunner& dialogs, QWidget* parent)
     setFont(WindowFont());
     setFixedSize(ClientWidth, ClientHeight);
     BuildControls();
-    BuildOpenDialog();
     // The focus the window gives to its first field when it is first activated.
     Edit1->setFocus();
 }
@@ -196,6 +195,11 @@ void TForm1::BuildControls() {
 }
 
 void TForm1::BuildOpenDialog() {
+    // Made at the first "Abrir BD": a file dialog reads its folder and the file types of the
+    // system as it is made, which would hold up the window's first showing.
+    if (OpenDialog1 != nullptr) {
+        return;
+    }
     OpenDialog1 = new QFileDialog(this);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     // Qt's own dialog, the same on every desktop.
@@ -271,6 +275,7 @@ void TForm1::FocusName() {
 }
 
 std::optional<std::string> TForm1::RunOpenDialog() {
+    BuildOpenDialog();
     if (dialogs_.Exec(*OpenDialog1) != QDialog::Accepted) {
         return std::nullopt;
     }

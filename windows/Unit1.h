@@ -68,7 +68,7 @@ class TForm1 : public QWidget, public MainWindowView {
     QPushButton* BitBtn7;
     QPushButton* BitBtn2;
     QPushButton* BitBtn4;
-    QFileDialog* OpenDialog1;
+    QFileDialog* OpenDialog1 = nullptr;  // made when first needed
 
   protected:
     bool event(QEvent* event) override;
