@@ -6,7 +6,8 @@ Reproduce everything (build, run, table, plot) from the repository's root:
 
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMALVORIN_BENCHMARKS=ON
     cmake --build build --target malvorin-bench
-    python3 bench/report.py --run build/bench/malvorin-bench --save-json docs/performance/bench-run.json
+    python3 bench/report.py --run build/bench/malvorin-bench --save-json docs/performance/bench-run.json \
+        --readme README.md
 
 or, from a run saved before (malvorin-bench --benchmark_format=json > run.json):
 
@@ -389,6 +390,21 @@ def plot_svg(run):
     return "\n".join(svg) + "\n"
 
 
+README_BEGIN = "<!-- performance tables: written by bench/report.py -->"
+README_END = "<!-- end of performance tables -->"
+
+
+def update_readme(path, markdown):
+    with open(path, encoding="utf-8") as file:
+        text = file.read()
+    begin, end = text.find(README_BEGIN), text.find(README_END)
+    if begin < 0 or end < begin:
+        sys.exit("report.py: %s has no %s ... %s lines" % (path, README_BEGIN, README_END))
+    text = text[:begin + len(README_BEGIN)] + "\n\n" + markdown.strip() + "\n\n" + text[end:]
+    with open(path, "w", encoding="utf-8") as file:
+        file.write(text)
+
+
 def main():
     arguments, extra = sys.argv[1:], []
     if "--" in arguments:
@@ -402,6 +418,9 @@ def main():
     root = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     parser.add_argument("--out", default=os.path.join(root, "docs", "performance"),
                         help="folder for the table and the plot (default: docs/performance)")
+    parser.add_argument("--readme", metavar="FILE",
+                        help="also put the tables into FILE between the lines "
+                             + README_BEGIN + " and " + README_END)
     options = parser.parse_args(arguments)
 
     if options.run:
@@ -419,6 +438,8 @@ def main():
     os.makedirs(options.out, exist_ok=True)
     with open(os.path.join(options.out, "performance.md"), "w", encoding="utf-8") as file:
         file.write(markdown)
+    if options.readme:
+        update_readme(options.readme, markdown)
     svg = plot_svg(run)
     if svg:
         svg_path = os.path.join(options.out, "load-time.svg")

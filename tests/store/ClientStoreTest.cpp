@@ -136,11 +136,7 @@ TEST_F(ClientStoreTest, TwoOpenersShareTheFileAndSeeEachOthersWrites) {
 
 TEST_F(ClientStoreTest, ReadNextBatchStopsAtTheLastWholeRecordAndAdvances) {
     appendTagged(5);
-    {
-        std::vector<unsigned char> bytes = readAll();
-        bytes.resize(bytes.size() + 100, 0x5A);  // a torn record behind the five
-        writeAll(bytes);
-    }
+    appendTornRecord(100);
     TClientFile file;
     file.Open(path());
     file.Seek(1);
@@ -169,11 +165,7 @@ TEST_F(ClientStoreTest, ReadNextBatchStopsAtTheLastWholeRecordAndAdvances) {
 
 TEST_F(ClientStoreTest, ReadNextIntoFillsTheCallersRecordsUpToTheLastWholeOne) {
     appendTagged(5);
-    {
-        std::vector<unsigned char> bytes = readAll();
-        bytes.resize(bytes.size() + 100, 0x5A);  // a torn record behind the five
-        writeAll(bytes);
-    }
+    appendTornRecord(100);
     TClientFile file;
     file.Open(path());
     std::vector<TClientRecord> buffer(3, TaggedRecord(9, 9));

@@ -85,6 +85,13 @@ class DataFileTest : public ::testing::Test {
         }
     }
 
+    // bytes of a torn record behind the whole ones.
+    void appendTornRecord(std::size_t bytes) {
+        std::vector<unsigned char> all = readAll();
+        all.resize(all.size() + bytes, 0x5A);
+        writeAll(all);
+    }
+
     void truncateBy(std::size_t bytes) {
         const auto length = fileLength();
         ASSERT_GE(length, std::int64_t(bytes));
