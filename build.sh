@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
 # Malvorin's two everyday commands, on a fresh Debian 12 machine:
 #   ./build.sh run    installs what is missing, builds, and starts the program
-#   ./build.sh test   installs what is missing, builds, and runs every test
+#   ./build.sh test   installs what is missing, builds, and runs every test, twice: as built
+#                     normally, then built with clang under AddressSanitizer and
+#                     UndefinedBehaviorSanitizer, with the fuzz targets run for a short time
+# MALVORIN_BUILD_DIR (default build) is the normal build's folder, MALVORIN_SANITIZE_BUILD_DIR
+# (default the same with -sanitize) the sanitizer build's; MALVORIN_SANITIZE=0 leaves the
+# sanitizer build out of a test.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_DIR=${MALVORIN_BUILD_DIR:-build}
+SANITIZE_BUILD_DIR=${MALVORIN_SANITIZE_BUILD_DIR:-$BUILD_DIR-sanitize}
 PACKAGES=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev fonts-crosextra-carlito fonts-dejavu-core)
+# clang with its sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable stacks.
+SANITIZE_PACKAGES=(clang-14 libclang-rt-14-dev llvm-14)
 
 # shellcheck source=tools/install-missing.sh
 source "tools/install-missing.sh"
@@ -20,11 +28,39 @@ configure_and_build() {
     cmake --build "$BUILD_DIR" -j "$(nproc)" "${targets[@]}"
 }
 
+# The sanitizer build: every target, the benchmarks left out.
+sanitize_configure_and_build() {
+    cmake -S . -B "$SANITIZE_BUILD_DIR" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_COMPILER=clang++-14 -DMALVORIN_SANITIZE=ON -DMALVORIN_BENCHMARKS=OFF
+    cmake --build "$SANITIZE_BUILD_DIR" -j "$(nproc)"
+}
+
+# Every report stops the program with a stack. Leaks inside Qt that are not ours to mend are
+# listed in fuzz/lsan.supp; the slow unwinder gives their stacks the Qt frames the list names.
+sanitize_environment() {
+    local asan=abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1
+    asan+=:detect_stack_use_after_return=1:strict_string_checks=1:fast_unwind_on_malloc=0
+    export ASAN_OPTIONS=$asan
+    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1
+    export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
+    export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
+}
+
 case "${1:-}" in
 test)
-    install_missing "${PACKAGES[@]}"
+    sanitize=${MALVORIN_SANITIZE:-1}
+    if [ "$sanitize" = 0 ]; then
+        install_missing "${PACKAGES[@]}"
+    else
+        install_missing "${PACKAGES[@]}" "${SANITIZE_PACKAGES[@]}"
+    fi
     configure_and_build
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
+    if [ "$sanitize" != 0 ]; then
+        sanitize_configure_and_build
+        sanitize_environment
+        ctest --test-dir "$SANITIZE_BUILD_DIR" --output-on-failure -j "$(nproc)"
+    fi
     ;;
 run)
     install_missing "${PACKAGES[@]}"

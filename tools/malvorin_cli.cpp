@@ -7,19 +7,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QList>
-#include <QString>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "AnsiText.h"
+#include "ClientCsv.h"
 #include "ClientRecord.h"
 #include "ClientStore.h"
 #include "Csv.h"
@@ -28,10 +25,6 @@
 namespace {
 
 constexpr std::string_view Program = "malvorin-cli";
-
-constexpr std::array<std::string_view, ClientFieldCount> ColumnNames = {
-    "ClienteNo", "Nome", "Telefone", "Morada", "NIB", "NIF", "Freguesia", "EMail",
-};
 
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;
@@ -72,7 +65,9 @@ out of place, bytes that are not UTF-8, a character that Windows-1252 cannot hol
 record starts on; the header is line 1. A text longer than its field's room is cut to it, as
 the registration window does (ClienteNo 20, Nome 200, Telefone 70, Morada 100, NIB 70, NIF 70,
 Freguesia 100, EMail 100 characters); each cut is noted on standard error. All records are
-added in one step under the file's lock; if writing fails, the file is left as it was.
+added in one step under the file's lock; if writing fails, the file is left as it was. An
+import stopped by force (killed, a power cut) may leave the first part of its records; the
+earlier records are never touched.
 
 FILE is a path as the system takes it. A failure prints "malvorin-cli: " and the reason on
 standard error.
@@ -127,17 +122,6 @@ std::string ReadAllInput() {
     }
 }
 
-std::string HeaderLine() {
-    std::string line;
-    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-        if (i > 0) {
-            line.push_back(',');
-        }
-        line.append(ColumnNames[i]);
-    }
-    return line;
-}
-
 int New(const std::string& path) {
     // Data files are otherwise only ever opened, never made; this is the one place that makes
     // one, so it calls the system directly. O_EXCL keeps it from touching an existing file,
@@ -179,7 +163,7 @@ int Export(const std::string& path) {
     TClientFile file;
     file.Open(path, TOpenMode::ReadOnly);
     file.Seek(0);
-    std::string out = HeaderLine();
+    std::string out = ClientCsvHeader();
     out.append(CsvLineEnd);
     for (;;) {
         const std::vector<TClientRecord> batch = file.ReadNextBatch(ExportBatch);
@@ -187,15 +171,7 @@ int Export(const std::string& path) {
             break;
         }
         for (const TClientRecord& record : batch) {
-            for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-                if (i > 0) {
-                    out.push_back(',');
-                }
-                const QByteArray utf8 =
-                    FromAnsi(record.Text(static_cast<TClientField>(i))).toUtf8();
-                AppendCsvField(out, std::string_view(utf8.constData(), std::size_t(utf8.size())));
-            }
-            out.append(CsvLineEnd);
+            AppendClientCsvLine(out, record);
         }
         WriteOut(out);
         out.clear();
@@ -205,96 +181,25 @@ int Export(const std::string& path) {
     return ExitOk;
 }
 
-std::string CodePoint(char32_t c) {
-    std::array<char, 16> text{};
-    std::snprintf(text.data(), text.size(), "U+%04X", unsigned(c));
-    return text.data();
-}
-
-// Why text cannot go into a data file: its first character that Windows-1252 cannot hold.
-std::string WhyNotAnsi(const QString& text) {
-    const QList<uint> characters = text.toUcs4();
-    for (const char32_t c : characters) {
-        if (!IsAnsiCharacter(c)) {
-            std::string why = "the character " + CodePoint(c);
-            if (QChar::isPrint(c)) {
-                const QByteArray shown = QString::fromUcs4(&c, 1).toUtf8();
-                why += " (" + shown.toStdString() + ")";
-            }
-            return why + " cannot be stored in Windows-1252";
-        }
-    }
-    return "it cannot be stored in Windows-1252";
-}
-
-// The record a CSV line makes, or the reason it makes none.
-std::optional<std::string> MakeRecord(const CsvRecord& line, TClientRecord& record,
-                                      std::vector<std::string>& notes) {
-    if (line.fields.size() == 1 && line.fields[0].empty()) {
-        return "an empty line; every record needs the " + std::to_string(ClientFieldCount) +
-               " fields of the header";
-    }
-    if (line.fields.size() != ClientFieldCount) {
-        return std::to_string(line.fields.size()) +
-               (line.fields.size() == 1 ? " field" : " fields") + " where the header has " +
-               std::to_string(ClientFieldCount);
-    }
-    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-        const std::string& field = line.fields[i];
-        const std::string name(ColumnNames[i]);
-        if (!IsValidUtf8(field)) {
-            return name + " is not valid UTF-8";
-        }
-        const QString text = QString::fromUtf8(field.data(), qsizetype(field.size()));
-        const std::optional<std::string> bytes = ToAnsi(text);
-        if (!bytes) {
-            return name + ": " + WhyNotAnsi(text);
-        }
-        record.SetText(static_cast<TClientField>(i), *bytes);
-        if (bytes->size() > ClientFieldCapacity[i]) {
-            notes.push_back("line " + std::to_string(line.line) + ": " + name + " cut to " +
-                            std::to_string(ClientFieldCapacity[i]) + " of its " +
-                            std::to_string(bytes->size()) + " characters");
-        }
-    }
-    return std::nullopt;
-}
-
 int Import(const std::string& path) {
     // Open first, so a wrong FILE is told before anything is read from the input.
     TClientFile file;
     file.Open(path);
 
     const std::string input = ReadAllInput();
-    std::vector<TClientRecord> records;
-    std::vector<std::string> notes;
+    TClientCsvImport parsed;
     try {
-        CsvReader reader(input);
-        CsvRecord line;
-        if (!reader.Next(line)) {
-            throw CsvError(1, "the header " + HeaderLine() + " is missing");
-        }
-        const std::vector<std::string> header(ColumnNames.begin(), ColumnNames.end());
-        if (line.fields != header) {
-            throw CsvError(line.line, "the header is not " + HeaderLine());
-        }
-        while (reader.Next(line)) {
-            TClientRecord record;
-            if (const std::optional<std::string> why = MakeRecord(line, record, notes)) {
-                throw CsvError(line.line, *why);
-            }
-            records.push_back(record);
-        }
+        parsed = ParseClientCsv(input);
     } catch (const CsvError& error) {
         std::fprintf(stderr, "line %zu: %s; nothing was added\n", error.line, error.what());
         return ExitFailed;
     }
 
-    file.AppendAll(records);
-    for (const std::string& note : notes) {
+    file.AppendAll(parsed.records);
+    for (const std::string& note : parsed.notes) {
         std::fprintf(stderr, "%s\n", note.c_str());
     }
-    WriteOut("records added: " + std::to_string(records.size()) + "\n");
+    WriteOut("records added: " + std::to_string(parsed.records.size()) + "\n");
     FinishOut();
     return ExitOk;
 }

@@ -1,0 +1,112 @@
+// The companion's CSV import: any bytes as the CSV given to "malvorin-cli import".
+//
+// Checks: the CSV reader either reads every record or names a line that the input has; the
+// records it reads, written again with the writer, read back as the same fields. The import
+// either refuses the input with a line of the input, or gives records whose texts fit their
+// fields; exporting those records and importing the export gives the same records, with no
+// text cut, and exporting them again gives the same bytes.
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ClientCsv.h"
+#include "Csv.h"
+#include "FuzzCheck.h"
+
+namespace {
+
+// Lines of input as the reader numbers them: one more than its line feeds.
+std::size_t LineCount(std::string_view input) {
+    return 1 + static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n'));
+}
+
+// Reads every record of input; false when the reader refuses it.
+bool ReadAll(std::string_view input, std::vector<CsvRecord>& records) {
+    try {
+        CsvReader reader(input);
+        CsvRecord record;
+        while (reader.Next(record)) {
+            FUZZ_CHECK(records.empty() || record.line > records.back().line);
+            records.push_back(record);
+        }
+        return true;
+    } catch (const CsvError& error) {
+        FUZZ_CHECK(error.line >= 1 && error.line <= LineCount(input));
+        return false;
+    }
+}
+
+void CheckCsvRoundTrip(std::string_view input) {
+    std::vector<CsvRecord> records;
+    if (!ReadAll(input, records)) {
+        return;
+    }
+    // The reader skips one byte order mark at the start; one in front keeps a first field
+    // that starts with those bytes.
+    std::string written = "\xEF\xBB\xBF";
+    for (const CsvRecord& record : records) {
+        for (std::size_t i = 0; i < record.fields.size(); ++i) {
+            if (i > 0) {
+                written.push_back(',');
+            }
+            AppendCsvField(written, record.fields[i]);
+        }
+        written.append(CsvLineEnd);
+    }
+    std::vector<CsvRecord> again;
+    FUZZ_CHECK(ReadAll(written, again));
+    FUZZ_CHECK(again.size() == records.size());
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        FUZZ_CHECK(again[r].fields == records[r].fields);
+    }
+}
+
+std::string Export(const std::vector<TClientRecord>& records) {
+    std::string out = ClientCsvHeader();
+    out.append(CsvLineEnd);
+    for (const TClientRecord& record : records) {
+        AppendClientCsvLine(out, record);
+    }
+    return out;
+}
+
+void CheckImportRoundTrip(std::string_view input) {
+    TClientCsvImport imported;
+    try {
+        imported = ParseClientCsv(input);
+    } catch (const CsvError& error) {
+        FUZZ_CHECK(error.line >= 1 && error.line <= LineCount(input));
+        FUZZ_CHECK(*error.what() != '\0');
+        return;
+    }
+    for (const TClientRecord& record : imported.records) {
+        for (std::size_t f = 0; f < ClientFieldCount; ++f) {
+            FUZZ_CHECK(record.bytes[ClientFieldOffset[f]] <= ClientFieldCapacity[f]);
+        }
+    }
+    const std::string exported = Export(imported.records);
+    TClientCsvImport again;
+    try {
+        again = ParseClientCsv(exported);
+    } catch (const CsvError& error) {
+        std::fprintf(stderr, "the export of an accepted import is refused: line %zu: %s\n",
+                     error.line, error.what());
+        std::abort();
+    }
+    FUZZ_CHECK(again.records == imported.records);
+    FUZZ_CHECK(again.notes.empty());
+    FUZZ_CHECK(Export(again.records) == exported);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    CheckCsvRoundTrip(input);
+    CheckImportRoundTrip(input);
+    return 0;
+}

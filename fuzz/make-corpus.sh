@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Writes the seed corpora under fuzz/corpus/: a few small, hand-picked inputs per fuzz target.
+# The files are kept in the repository; run this again only to change them.
+set -eu  # no pipefail: head cutting a text short is intended
+cd "$(dirname "$0")/corpus"
+
+# field CAPACITY TEXT: one short text field, TEXT given as printf %b escapes (Windows-1252).
+field() {
+    local capacity=$1 text
+    text=$(printf '%b' "$2" | head -c "$capacity" | od -An -v -tx1 | tr -d ' \n')
+    local length=$((${#text} / 2))
+    printf "\\x$(printf '%02x' "$length")"
+    printf '%b' "$2" | head -c "$length"
+    head -c $((capacity - length)) /dev/zero
+}
+
+# record NUMBER NAME PHONE MORADA NIB NIF FREGUESIA EMAIL
+record() {
+    field 20 "$1"; field 200 "$2"; field 70 "$3"; field 100 "$4"
+    field 70 "$5"; field 70 "$6"; field 100 "$7"; field 100 "$8"
+}
+
+# A record whose every length byte says more than its field holds.
+overlong() {
+    local capacity
+    for capacity in 20 200 70 100 70 70 100 100; do
+        printf '\xff'
+        head -c "$capacity" /dev/zero | tr '\0' 'x'
+    done
+}
+
+repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }
+
+ana() { record 1 Ana '(   )         ' '' '' '' '' ''; }
+
+mkdir -p record_fuzzer list_load_fuzzer csv_import_fuzzer
+
+# --- record_fuzzer: one record's bytes
+: >record_fuzzer/empty
+ana >record_fuzzer/ana.rec
+record "$(repeat 25 9)" "$(repeat 230 a)" '(351)912345678' 'Rua do Carmo, n\xba 5' \
+    '0035 0000 1234 5678 9012 3' '123456789' 'S\xe3o Vicente' 'ana@example.pt' \
+    >record_fuzzer/full.rec
+overlong >record_fuzzer/overlong.rec
+ana | head -c 30 >record_fuzzer/short.rec
+printf 'caf\xe9 \x80 \x81\x8d\x8f\x90\x9d \xff' >record_fuzzer/odd-bytes.rec
+
+# --- list_load_fuzzer: whole data files
+: >list_load_fuzzer/empty.dat
+ana >list_load_fuzzer/one.dat
+ana | head -c 737 >list_load_fuzzer/torn.dat
+{ ana; record 2 Bruno '(   )912345678' '' '' '' '' ''; ana | head -c 24; } \
+    >list_load_fuzzer/two-and-tail.dat
+{
+    record 1 'Ana Maria' '(   )         ' '' '' '' 'Lapa' ''
+    record 2 'ana' '(   )         ' '' '' '' '' ''
+    record 3 '\xc2ngela \xba' '(   )         ' '' '' '' '' ''
+    record 4 '\xe2ngela' '(   )         ' '' '' '' '' 'a@b.pt'
+} >list_load_fuzzer/names.dat
+{ ana; overlong; } >list_load_fuzzer/overlong.dat
+
+# --- csv_import_fuzzer: CSV as malvorin-cli import reads it (UTF-8)
+header='ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail'
+printf '%s\r\n' "$header" >csv_import_fuzzer/header.csv
+printf '%s\r\n%b\r\n%b\r\n' "$header" \
+    '1,Ana,(   )         ,"Rua do Carmo, n\xc2\xba 5",,,,' \
+    '2,"Bruno ""B"" S\xc3\xa1","(351)912345678","linha 1
+linha 2",,123456789,S\xc3\xa3o Vicente,\xe2\x82\xac@example.pt' \
+    >csv_import_fuzzer/two.csv
+printf '\xef\xbb\xbf%s\n%s' "$header" '3,Carla,,,,,,' >csv_import_fuzzer/bom-lf.csv
+printf '%s\n%s\n' "$header" "4,$(repeat 230 n),,,,,," >csv_import_fuzzer/long-name.csv
+printf '%s\n%b\n' "$header" '5,"Dora"x,,,,,,' >csv_import_fuzzer/bad-quote.csv
+printf '%s\n%b\n' "$header" '6,\xc5\x81ukasz,,,,,,' >csv_import_fuzzer/not-ansi.csv
+printf '%s\n\n' "$header" >csv_import_fuzzer/empty-line.csv
