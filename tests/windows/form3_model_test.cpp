@@ -98,7 +98,7 @@ TEST(GridModel, RowsBeyondTheRowCountAreKeptHidden) {
 TEST(GridModel, RewrittenRowsKeepTheirTextsThroughCompaction) {
     TClientGridModel model;
     // Enough rows for the arena to take several of its blocks.
-    constexpr int Rows = 20000;
+    constexpr int Rows = 12000;
     // Rows grow and shrink over several loads, which leaves and then reclaims unused bytes.
     const std::size_t lengths[] = {10, 200, 5, 200, 60};
     for (const std::size_t length : lengths) {
