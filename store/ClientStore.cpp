@@ -117,9 +117,10 @@ off_t FileLength(int fd) {
     return info.st_size;
 }
 
-// A file another program has removed still takes writes through an open handle, but they are
-// lost with the handle: an add into it fails as if the file had never been there.
-void EnsureStillNamed(int fd) {
+// The length of a file about to take an add. A file another program has removed still takes
+// writes through an open handle, but they are lost with the handle: an add into it fails as if
+// the file had never been there.
+off_t AddableFileLength(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         Raise(SystemFailure(errno));
@@ -127,6 +128,7 @@ void EnsureStillNamed(int fd) {
     if (info.st_nlink == 0) {
         Raise(IoFileNotFound);
     }
+    return info.st_size;
 }
 
 bool IsRegularFile(int fd) {
@@ -431,8 +433,7 @@ TRecordPosition TClientFile::Append(const TClientRecord& record) {
         Raise(IoFileNotOpen);
     }
     ExclusiveLock lock(fd_);
-    EnsureStillNamed(fd_);
-    const TRecordPosition position = RecordCount();
+    const TRecordPosition position = AddableFileLength(fd_) / RecordBytes;
     Write(position, record);
     return position;
 }
@@ -445,8 +446,7 @@ TRecordPosition TClientFile::AppendAll(const std::vector<TClientRecord>& records
         Raise(IoAccessDenied);
     }
     ExclusiveLock lock(fd_);
-    EnsureStillNamed(fd_);
-    const off_t length = FileLength(fd_);
+    const off_t length = AddableFileLength(fd_);
     const TRecordPosition first = length / RecordBytes;
     if (records.empty()) {
         return first;

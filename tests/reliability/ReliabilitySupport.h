@@ -209,14 +209,7 @@ class TChild {
                 ::close(fd);
             }
             report_->CloseRead();
-            std::string report;
-            try {
-                report = body();
-            } catch (const ClientFileError& error) {
-                report = "unexpected ClientFileError " + Describe(error);
-            } catch (const std::exception& error) {
-                report = std::string("unexpected exception ") + error.what();
-            }
+            const std::string report = ChildReport(body);
             const bool sent = WriteWhole(report_->WriteEnd(), report.data(), report.size());
             ::_exit(sent ? 0 : 1);
         }

@@ -138,6 +138,17 @@ class DataFileTest : public ::testing::Test {
     std::string path_;
 };
 
+// What body reports in a child process; a failure it did not catch becomes the report.
+inline std::string ChildReport(const std::function<std::string()>& body) {
+    try {
+        return body();
+    } catch (const ClientFileError& error) {
+        return "unexpected ClientFileError " + Describe(error);
+    } catch (const std::exception& error) {
+        return std::string("unexpected exception ") + error.what();
+    }
+}
+
 // Runs body in a forked child and returns the text it reported (or what went wrong with the
 // child). The child never returns into the test framework.
 inline std::string RunInChild(const std::function<std::string()>& body) {
@@ -151,14 +162,7 @@ inline std::string RunInChild(const std::function<std::string()>& body) {
     }
     if (pid == 0) {
         ::close(pipeEnds[0]);
-        std::string report;
-        try {
-            report = body();
-        } catch (const ClientFileError& error) {
-            report = "unexpected ClientFileError " + Describe(error);
-        } catch (const std::exception& error) {
-            report = std::string("unexpected exception ") + error.what();
-        }
+        const std::string report = ChildReport(body);
         const ssize_t written = ::write(pipeEnds[1], report.data(), report.size());
         ::_exit(written == ssize_t(report.size()) ? 0 : 1);
     }
