@@ -25,8 +25,6 @@ class TBusyCursor {
     // The work has ended: the cursor the application had before comes back.
     void Stop();
 
-    bool Shown() const { return shown_; }
-
   private:
     std::chrono::milliseconds delay_;
     QElapsedTimer clock_;

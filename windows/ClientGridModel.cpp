@@ -178,11 +178,10 @@ void TClientGridModel::Compact() {
             continue;
         }
         const std::size_t total = row.Total();
-        const char* from =
-            total > 0 ? old[row.at / BlockBytes].get() + row.at % BlockBytes : nullptr;
+        const std::uint64_t from = row.at;
         row.at = Allocate(total);
         if (total > 0) {
-            std::memcpy(At(row.at), from, total);
+            std::memcpy(At(row.at), At(old, from), total);
         }
     }
     unusedBytes_ = 0;

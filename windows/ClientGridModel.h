@@ -98,10 +98,8 @@ class TClientGridModel : public QAbstractTableModel {
     void Store(std::size_t dataRow, const TClientRecord& record);
     // Room for total bytes in one block; returns their arena offset.
     std::uint64_t Allocate(std::size_t total);
-    char* At(std::uint64_t at) { return blocks_[at / BlockBytes].get() + at % BlockBytes; }
-    const char* At(std::uint64_t at) const {
-        return blocks_[at / BlockBytes].get() + at % BlockBytes;
-    }
+    char* At(std::uint64_t at) { return At(blocks_, at); }
+    const char* At(std::uint64_t at) const { return At(blocks_, at); }
     void Compact();
 
     std::array<std::string, GridColumnCount> header_;
@@ -111,6 +109,10 @@ class TClientGridModel : public QAbstractTableModel {
 
     std::vector<TPackedRow> rows_;  // index = grid row - 1
     using TBlock = std::unique_ptr<char[]>;
+    // The byte at arena offset at of blocks.
+    static char* At(const std::vector<TBlock>& blocks, std::uint64_t at) {
+        return blocks[at / BlockBytes].get() + at % BlockBytes;
+    }
     std::vector<TBlock> blocks_;
     std::uint64_t used_ = 0;       // arena offset where the next row's texts go
     std::size_t unusedBytes_ = 0;  // arena bytes no row refers to any more
