@@ -35,17 +35,6 @@ sanitize_configure_and_build() {
     cmake --build "$SANITIZE_BUILD_DIR" -j "$(nproc)"
 }
 
-# Every report stops the program with a stack. Leaks inside Qt that are not ours to mend are
-# listed in fuzz/lsan.supp; the slow unwinder gives their stacks the Qt frames the list names.
-sanitize_environment() {
-    local asan=abort_on_error=1:detect_leaks=1:check_initialization_order=1:strict_init_order=1
-    asan+=:detect_stack_use_after_return=1:strict_string_checks=1:fast_unwind_on_malloc=0
-    export ASAN_OPTIONS=$asan
-    export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1
-    export LSAN_OPTIONS="suppressions=$PWD/fuzz/lsan.supp:print_suppressions=0"
-    export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
-}
-
 case "${1:-}" in
 test)
     sanitize=${MALVORIN_SANITIZE:-1}
@@ -58,7 +47,7 @@ test)
     ctest --test-dir "$BUILD_DIR" --output-on-failure -j "$(nproc)"
     if [ "$sanitize" != 0 ]; then
         sanitize_configure_and_build
-        sanitize_environment
+        # The sanitizer options come with the build folder (cmake/SanitizerTests.cmake).
         ctest --test-dir "$SANITIZE_BUILD_DIR" --output-on-failure -j "$(nproc)"
     fi
     ;;
@@ -69,7 +58,7 @@ run)
     data_file="$data_dir/clientes.dat"
     if [ ! -e "$data_file" ]; then
         mkdir -p "$data_dir"
-        "$BUILD_DIR/tools/malvorin-cli" new "$data_file"
+        "$BUILD_DIR/cli/malvorin-cli" new "$data_file"
         echo "An empty data file for a first try: $data_file"
     fi
     exec "$BUILD_DIR/app/malvorin"

@@ -4,7 +4,6 @@
 #include <exception>
 #include <optional>
 
-#include "ClientStore.h"
 #include "MessageBoxes.h"
 
 namespace {
@@ -49,9 +48,8 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
     bool handled = false;
     try {
         handled = QApplication::notify(receiver, event);
-    } catch (const ClientFileError& error) {
-        failure = error.message;
     } catch (const std::exception& error) {
+        // ClientFileError, the phone field's refusal, or any other failure: its message.
         failure = error.what();
     }
     dispatchLoopLevel_ = enclosingLevel;

@@ -18,6 +18,7 @@
 #include "Form3Commands.h"
 #include "MainWindowView.h"
 #include "Unit3.h"
+#include "ViewFakes.h"
 
 class QAbstractItemModel;
 class TNameComboBox;
@@ -36,19 +37,6 @@ void CountRecords(benchmark::State& state, std::int64_t records);
 
 // Processes events until done() holds or timeoutMs have passed; returns done().
 bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);
-
-// A registration window that takes what the list commands write and shows nothing.
-class TNoMain : public MainWindowView {
-  public:
-    std::string FieldText(TMainField) const override { return {}; }
-    void SetFieldText(TMainField, const std::string&) override {}
-    void MakeNumberReadOnly() override {}
-    void FocusName() override {}
-    std::optional<std::string> RunOpenDialog() override { return std::nullopt; }
-    void ShowListWindow() override {}
-    void CloseWindow() override {}
-    void ShowInfoMessage(const std::string&) override {}
-};
 
 // The real list window over the file of N clients, shown (offscreen unless there is a display)
 // the way "Banco de Dados" shows it: its activation runs its load.
@@ -78,7 +66,7 @@ class TListWindow {
 
   private:
     std::int64_t records_;
-    TNoMain main_;
+    TFakeMainView main_;
     TClientFile data_;
     TForm3 window_;
     TForm3Commands commands_;

@@ -220,7 +220,7 @@ int MemoryChild(const std::string& path, std::int64_t records) {
         // Banco de Dados
         program.Form1.findChild<QPushButton*>(QStringLiteral("BitBtn6"))->click();
     } catch (const ClientFileError& error) {
-        std::fprintf(stderr, "memory child: %s\n", error.message.c_str());
+        std::fprintf(stderr, "memory child: %s\n", error.what());
         return 1;
     }
     if (!dialogs.Failure().empty() || dialogs.Report().empty()) {

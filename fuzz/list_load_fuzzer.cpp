@@ -36,6 +36,7 @@
 #include "ListWindowView.h"
 #include "MainWindowView.h"
 #include "NameComboBox.h"
+#include "ViewFakes.h"
 
 namespace {
 
@@ -105,24 +106,6 @@ class TModelListView : public ListWindowView {
 
   private:
     int loading_ = 0;
-};
-
-class TFieldsView : public MainWindowView {
-  public:
-    std::array<std::string, ClientFieldCount> fields;
-
-    std::string FieldText(TMainField field) const override {
-        return fields[static_cast<std::size_t>(field)];
-    }
-    void SetFieldText(TMainField field, const std::string& text) override {
-        fields[static_cast<std::size_t>(field)] = text;
-    }
-    void MakeNumberReadOnly() override {}
-    void FocusName() override {}
-    std::optional<std::string> RunOpenDialog() override { return std::nullopt; }
-    void ShowListWindow() override {}
-    void CloseWindow() override {}
-    void ShowInfoMessage(const std::string&) override {}
 };
 
 // One anonymous in-memory file for the whole run, opened by its /proc path like any data file.
@@ -218,7 +201,7 @@ void CheckLookUp(const TNameListModel& names, int i, std::size_t prefix) {
     FUZZ_CHECK(next == -1 || (next > first && Folded(names.NameBytes(next)).starts_with(*key)));
 }
 
-void CheckCommands(TModelListView& view, TFieldsView& main, TForm3Commands& commands,
+void CheckCommands(TModelListView& view, TFakeMainView& main, TForm3Commands& commands,
                    std::string_view file, unsigned pick) {
     const std::size_t records = file.size() / ClientRecordSize;
     if (records == 0) {
@@ -227,7 +210,7 @@ void CheckCommands(TModelListView& view, TFieldsView& main, TForm3Commands& comm
             commands.StringGrid1DblClick();
             FUZZ_CHECK(!"a double-click on an empty list read a record");
         } catch (const ClientFileError& error) {
-            FUZZ_CHECK(error.code == IoReadBeyondEnd);
+            FUZZ_CHECK(error.Code() == IoReadBeyondEnd);
         }
         return;
     }
@@ -264,7 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                         QAbstractItemModelTester::FailureReportingMode::Fatal);
     QAbstractItemModelTester namesTester(&view.names,
                                          QAbstractItemModelTester::FailureReportingMode::Fatal);
-    TFieldsView main;
+    TFakeMainView main(TFakeMainView::TPhone::Plain);
     TClientFile file;
     TForm3Commands commands(view, main, file);
 

@@ -11,7 +11,6 @@
 #include <limits>
 #include <string>
 #include <type_traits>
-#include <utility>
 
 static_assert(sizeof(off_t) >= sizeof(std::int64_t), "byte offsets past 2 GiB need a 64-bit off_t");
 
@@ -277,8 +276,8 @@ std::string ClientFileMessage(int code) {
 
 ClientFileError::ClientFileError(int code) : ClientFileError(code, ClientFileMessage(code)) {}
 
-ClientFileError::ClientFileError(int code, std::string message)
-    : std::runtime_error(message), code(code), message(std::move(message)) {}
+ClientFileError::ClientFileError(int code, const std::string& message)
+    : std::runtime_error(message), code_(code) {}
 
 TClientFile::~TClientFile() {
     if (fd_ >= 0) {
@@ -429,31 +428,31 @@ void TClientFile::Write(TRecordPosition position, const TClientRecord& record) {
 }
 
 TRecordPosition TClientFile::Append(const TClientRecord& record) {
-    if (fd_ < 0) {
-        Raise(IoFileNotOpen);
-    }
-    ExclusiveLock lock(fd_);
-    const TRecordPosition position = AddableFileLength(fd_) / RecordBytes;
-    Write(position, record);
-    return position;
+    return AppendRecords(record.bytes.data(), 1);
 }
 
 TRecordPosition TClientFile::AppendAll(const std::vector<TClientRecord>& records) {
+    return AppendRecords(RecordBytesOf(records), records.size());
+}
+
+TRecordPosition TClientFile::AppendRecords(const unsigned char* bytes, std::size_t count) {
     if (fd_ < 0) {
         Raise(IoFileNotOpen);
     }
+    // Refused before the lock is taken: a file open for reading only never holds up a writer.
     if (!writable_) {
         Raise(IoAccessDenied);
     }
     ExclusiveLock lock(fd_);
+    // One fstat gives the add both where it goes and whether the file is still there.
     const off_t length = AddableFileLength(fd_);
     const TRecordPosition first = length / RecordBytes;
-    if (records.empty()) {
+    if (count == 0) {
         return first;
     }
     const off_t at = off_t(first) * RecordBytes;
-    WriteDurably(fd_, RecordBytesOf(records), records.size() * ClientRecordSize, at, length);
-    MoveTo(fd_, at + off_t(records.size()) * RecordBytes);
+    WriteDurably(fd_, bytes, count * ClientRecordSize, at, length);
+    MoveTo(fd_, at + off_t(count) * RecordBytes);
     return first;
 }
 

@@ -25,14 +25,19 @@ inline constexpr int IoNegativeSeek = 131;
 // The message belonging to a code: one of the six texts, else "I/O error <code>".
 std::string ClientFileMessage(int code);
 
+// The one failure of the store: an I/O code and the message the user is shown (ASCII, so also
+// valid Windows-1252), which what() gives. Immutable once raised.
 class ClientFileError : public std::runtime_error {
   public:
     // The code with its own message (ClientFileMessage).
     explicit ClientFileError(int code);
     // A system error the store has no code for: its number with the general message.
-    ClientFileError(int code, std::string message);
-    int code;
-    std::string message;  // what the user is shown (ASCII, so also valid Windows-1252)
+    ClientFileError(int code, const std::string& message);
+
+    int Code() const noexcept { return code_; }
+
+  private:
+    int code_;
 };
 
 // Positions are counted in records; byte offsets are ClientRecordSize * position in 64 bits,
@@ -111,12 +116,19 @@ class TClientFile {
     bool IsOpen() const { return fd_ >= 0; }
 
   private:
+    // The one way records are added: count records from bytes, written behind the file's last
+    // whole record under the lock, with one flush; all or nothing. Returns the position of the
+    // first record.
+    TRecordPosition AppendRecords(const unsigned char* bytes, std::size_t count);
+
     std::string path_;
     int fd_ = -1;
     bool writable_ = false;
 };
 
-// The program's one data file, and its operations by the names the windows use.
+// The program's one data file, and its operations by the names the data file's access has always
+// had. The commands of both windows work on a TClientFile they are given (the program hands them
+// this one) and use its methods.
 extern TClientFile ClientFile;
 
 void OpenClientFile(const std::string& path);

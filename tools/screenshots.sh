@@ -16,7 +16,7 @@ case "${1:-}" in
 *) BUILD_DIR=$caller/$1 ;;
 esac
 APP=$BUILD_DIR/app/malvorin
-CLI=$BUILD_DIR/tools/malvorin-cli
+CLI=$BUILD_DIR/cli/malvorin-cli
 OUT=docs/screenshots
 TIMEOUT=15 # seconds to wait for any one window
 

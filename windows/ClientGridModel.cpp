@@ -161,14 +161,6 @@ void TClientGridModel::EndUpdate(bool restartRowOrder) {
     dirty_ = false;
 }
 
-std::size_t TClientGridModel::MemoryBytes() const {
-    std::size_t bytes = rows_.capacity() * sizeof(TPackedRow) + blocks_.size() * BlockBytes;
-    for (const std::string& h : header_) {
-        bytes += h.capacity();
-    }
-    return bytes;
-}
-
 void TClientGridModel::Compact() {
     std::vector<TBlock> old = std::move(blocks_);
     blocks_.clear();

@@ -65,8 +65,6 @@ class TClientGridModel : public QAbstractTableModel {
 
     // Bytes of the arena in use, including space left behind by rewritten rows.
     std::size_t ArenaBytes() const { return used_; }
-    // Bytes the model holds for its cells (arena and row index).
-    std::size_t MemoryBytes() const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;

@@ -150,10 +150,6 @@ int TNameListModel::FindPrefix(std::string_view foldedKey, int from) const {
     return -1;
 }
 
-std::size_t TNameListModel::MemoryBytes() const {
-    return bytes_.capacity() + ends_.capacity() * sizeof(std::uint64_t);
-}
-
 bool TNameListModel::Valid(const QModelIndex& index) const {
     return index.isValid() && index.model() == this && index.row() < shownRows_ &&
            index.column() == 0;

@@ -45,9 +45,6 @@ class TNameListModel : public QAbstractListModel {
     // ignoring case; -1 when none does.
     int FindPrefix(std::string_view foldedKey, int from = 0) const;
 
-    // Bytes held for the names (texts and index).
-    std::size_t MemoryBytes() const;
-
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "../reliability/FileSnapshot.h"
 #include "ClientRecord.h"
 #include "ClientStore.h"
+#include "FileSnapshot.h"
 
 extern char** environ;
 

@@ -7,10 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "../reliability/FileSnapshot.h"
 #include "ClientStore.h"
+#include "DataFolder.h"
+#include "FileSnapshot.h"
 #include "Messages.h"
-#include "TestSupport.h"
+#include "ViewFakes.h"
 
 namespace {
 
@@ -153,8 +154,8 @@ TEST_F(Form1CommandsTest, FailedOpenAfterAGoodOneLeavesTheFileClosedAndAddFails)
         OpenFile("missing.dat");
         FAIL() << "opening a missing file succeeded";
     } catch (const ClientFileError& error) {
-        EXPECT_EQ(error.code, IoFileNotFound);
-        EXPECT_EQ(ErrorBoxText(error.message), "File not found.");
+        EXPECT_EQ(error.Code(), IoFileNotFound);
+        EXPECT_EQ(ErrorBoxText(std::string(error.what())), "File not found.");
     }
     EXPECT_FALSE(std::filesystem::exists(folder.Path("missing.dat")));
     EXPECT_EQ(form.DataFileName, folder.Path("missing.dat"));
@@ -168,8 +169,8 @@ TEST_F(Form1CommandsTest, FailedOpenAfterAGoodOneLeavesTheFileClosedAndAddFails)
         form.BitBtn7Click();
         FAIL() << "adding to a closed file succeeded";
     } catch (const ClientFileError& error) {
-        EXPECT_EQ(error.code, IoFileNotOpen);
-        EXPECT_EQ(ErrorBoxText(error.message), "I/O error 103.");
+        EXPECT_EQ(error.Code(), IoFileNotOpen);
+        EXPECT_EQ(ErrorBoxText(std::string(error.what())), "I/O error 103.");
     }
     EXPECT_EQ(folder.Records("clients.dat"), (std::vector{MakeRecord("1", "Rui")}));
     EXPECT_EQ(folder.Bytes("clients.dat").size(), ClientRecordSize);

@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "ClientStore.h"
+#include "DataFolder.h"
 #include "Form1Commands.h"
 #include "Messages.h"
-#include "TestSupport.h"
+#include "ViewFakes.h"
 
 namespace {
 
@@ -129,8 +130,8 @@ TEST_F(Form3CommandsTest, EmptyFileShowsOnlyTheHeaderRow) {
         form.StringGrid1DblClick();
         FAIL() << "the header row fetched a record";
     } catch (const ClientFileError& error) {
-        EXPECT_EQ(error.code, IoNegativeSeek);
-        EXPECT_EQ(ErrorBoxText(error.message), "I/O error 131.");
+        EXPECT_EQ(error.Code(), IoNegativeSeek);
+        EXPECT_EQ(ErrorBoxText(std::string(error.what())), "I/O error 131.");
     }
     EXPECT_TRUE(main.log.empty());
     EXPECT_FALSE(list.closed);
@@ -144,7 +145,7 @@ TEST_F(Form3CommandsTest, FailedLoadKeepsWhatWasDoneAndStillEndsTheLoad) {
         form.FormActivate();
         FAIL() << "a closed file loaded";
     } catch (const ClientFileError& error) {
-        EXPECT_EQ(error.code, IoFileNotOpen);
+        EXPECT_EQ(error.Code(), IoFileNotOpen);
     }
 
     EXPECT_EQ(list.headers.size(), ClientFieldCount);
@@ -210,7 +211,7 @@ TEST_P(Form3FailedCopyTest, CopiesNothingAndStaysOpen) {
         (form.*GetParam().command)();
         FAIL() << "no failure";
     } catch (const ClientFileError& error) {
-        EXPECT_EQ(error.code, GetParam().code);
+        EXPECT_EQ(error.Code(), GetParam().code);
     }
 
     EXPECT_EQ(main.fields, fields);

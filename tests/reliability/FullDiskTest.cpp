@@ -172,7 +172,7 @@ std::string WriteOnFullDisk(const std::string& dir, const TFullDiskCase& c) {
         write();
         report = "no error";
     } catch (const ClientFileError& error) {
-        report = Describe(error) + " (box: " + ErrorBoxText(error.message) + ")";
+        report = Describe(error) + " (box: " + ErrorBoxText(std::string(error.what())) + ")";
     }
     const ::testing::AssertionResult kept =
         c.trailing == 0 ? FileUnchanged(before) : PrefixUnchanged(before);

@@ -27,10 +27,10 @@
 #include <utility>
 #include <vector>
 
-#include "../commands/TestSupport.h"
-#include "../store/StoreTestSupport.h"
+#include "DataFileFixture.h"
 #include "FileSnapshot.h"
 #include "Form3Commands.h"
+#include "ViewFakes.h"
 
 // The seed of a test's random moments: MALVORIN_TEST_SEED when it is set (to replay a
 // failure), else a fresh one. Printed either way, and kept in the test's XML report.

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "../reliability/FileSnapshot.h"
 #include "ClientStore.h"
-#include "StoreTestSupport.h"
+#include "DataFileFixture.h"
+#include "FileSnapshot.h"
 
 namespace {
 

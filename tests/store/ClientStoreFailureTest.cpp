@@ -9,9 +9,9 @@
 #include <limits>
 #include <stdexcept>
 
-#include "../reliability/FileSnapshot.h"
 #include "ClientStore.h"
-#include "StoreTestSupport.h"
+#include "DataFileFixture.h"
+#include "FileSnapshot.h"
 
 namespace {
 
@@ -22,7 +22,6 @@ std::string FailureOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const ClientFileError& error) {
-        EXPECT_EQ(std::string(error.what()), error.message);
         return Describe(error);
     }
     return "no error";
@@ -48,10 +47,10 @@ TEST(ClientFileMessageTest, EachCodeHasItsText) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(ClientFileMessage(c.code), c.message);
         const ClientFileError error(c.code);
-        EXPECT_EQ(error.code, c.code);
-        EXPECT_EQ(error.message, c.message);
-        const std::runtime_error& asRuntime = error;
-        EXPECT_STREQ(asRuntime.what(), c.message);
+        EXPECT_EQ(error.Code(), c.code);
+        // One catch of std::exception sees the same message.
+        const std::exception& asException = error;
+        EXPECT_STREQ(asException.what(), c.message);
     }
 }
 
@@ -264,7 +263,7 @@ TEST_F(ClientStoreFailureTest, FileWithoutWritePermissionIsAccessDenied) {
                 write();
                 result += " written";
             } catch (const ClientFileError& error) {
-                result += " " + std::to_string(error.code);
+                result += " " + std::to_string(error.Code());
             }
         }
         result += " still " + std::to_string(reader.RecordCount()) + ";";

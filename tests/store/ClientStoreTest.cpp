@@ -3,9 +3,9 @@
 #include <cstring>
 #include <vector>
 
-#include "../reliability/FileSnapshot.h"
 #include "ClientStore.h"
-#include "StoreTestSupport.h"
+#include "DataFileFixture.h"
+#include "FileSnapshot.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ TEST_F(ClientStoreTest, ReadNextIntoFillsTheCallersRecordsUpToTheLastWholeOne) {
         closed.ReadNextInto(buffer);
         ADD_FAILURE() << "read from a closed file";
     } catch (const ClientFileError& error) {
-        EXPECT_EQ(error.code, 103);
+        EXPECT_EQ(error.Code(), 103);
     }
 }
 

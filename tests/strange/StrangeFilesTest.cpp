@@ -25,9 +25,10 @@
 #include <gtest/gtest.h>
 
 #include "ClientStore.h"
+#include "DataFolder.h"
 #include "Form1Commands.h"
 #include "Form3Commands.h"
-#include "TestSupport.h"
+#include "ViewFakes.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::string OutcomeOf(const std::function<void()>& action) {
     try {
         action();
     } catch (const ClientFileError& error) {
-        return std::to_string(error.code) + " " + error.message;
+        return std::to_string(error.Code()) + " " + std::string(error.what());
     }
     return "ok";
 }

@@ -29,10 +29,7 @@
 #include "Shell.h"
 #include "Unit1.h"
 #include "Unit3.h"
-
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "WidgetTest.h"
 
 namespace {
 
@@ -117,10 +114,6 @@ class TUserRunner : public TDialogRunner {
 
     int waits_ = 0;
 };
-
-TApplication& App() {
-    return *static_cast<TApplication*>(QCoreApplication::instance());
-}
 
 std::string Bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

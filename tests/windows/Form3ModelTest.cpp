@@ -2,7 +2,7 @@
 
 #include <QAbstractItemModelTester>
 
-#include "form3_support.h"
+#include "Form3Fixture.h"
 
 namespace {
 

@@ -1,18 +1,11 @@
 #pragma once
-// Fakes of the two windows and a temporary folder of data files for the command tests.
-
-#include <stdlib.h>
+// Fakes of the two windows for tests and benchmarks that drive the commands without widgets.
 
 #include <array>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "ClientRecord.h"
 #include "ListWindowView.h"
@@ -30,15 +23,24 @@ inline const char* MainFieldName(TMainField field) {
 // The registration window: eight texts and a log of everything the commands asked for.
 class TFakeMainView : public MainWindowView {
   public:
-    TFakeMainView() { fields[static_cast<int>(TMainField::Edit2)] = EmptyPhone; }
+    // Masked: Edit2 behaves like the masked phone field, which shows its empty pattern when it
+    // holds no text. Plain: every field holds exactly the text it was given.
+    enum class TPhone { Masked, Plain };
+
+    explicit TFakeMainView(TPhone phone = TPhone::Masked) : phone_(phone) {
+        if (phone_ == TPhone::Masked) {
+            fields[static_cast<int>(TMainField::Edit2)] = EmptyPhone;
+        }
+    }
 
     std::string FieldText(TMainField field) const override {
         return fields[static_cast<int>(field)];
     }
     void SetFieldText(TMainField field, const std::string& text) override {
         // Like the masked phone field, an empty text shows the empty pattern.
-        fields[static_cast<int>(field)] =
-            field == TMainField::Edit2 && text.empty() ? EmptyPhone : text;
+        const bool masked = phone_ == TPhone::Masked && field == TMainField::Edit2;
+        fields[static_cast<int>(field)] = masked && text.empty() ? EmptyPhone : text;
+        ++fieldWrites;
         log.push_back(std::string("set ") + MainFieldName(field) + "=" + text);
     }
     void MakeNumberReadOnly() override { log.push_back("read-only"); }
@@ -54,8 +56,12 @@ class TFakeMainView : public MainWindowView {
     std::string& Field(TMainField field) { return fields[static_cast<int>(field)]; }
 
     std::array<std::string, ClientFieldCount> fields;
+    int fieldWrites = 0;
     std::vector<std::string> log;
     std::optional<std::string> dialogAnswer;
+
+  private:
+    TPhone phone_;
 };
 
 // The list window, holding what an earlier showing left in it.
@@ -98,53 +104,3 @@ inline TClientRecord MakeRecord(const std::string& number, const std::string& na
     }
     return record;
 }
-
-// A folder of its own under the system's temporary folder, removed with everything in it.
-class TDataFolder {
-  public:
-    TDataFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "malvorin-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            ADD_FAILURE() << "cannot make a temporary folder";
-        }
-        dir_ = pattern;
-    }
-    ~TDataFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-    TDataFolder(const TDataFolder&) = delete;
-    TDataFolder& operator=(const TDataFolder&) = delete;
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-
-    // Writes the records' bytes, then any trailing bytes, into a new file.
-    std::string Make(const std::string& name, const std::vector<TClientRecord>& records,
-                     const std::string& trailing = "") const {
-        std::ofstream out(Path(name), std::ios::binary | std::ios::trunc);
-        for (const TClientRecord& record : records) {
-            out.write(reinterpret_cast<const char*>(record.bytes.data()), ClientRecordSize);
-        }
-        out << trailing;
-        return Path(name);
-    }
-
-    std::string Bytes(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-
-    // The file's whole records; trailing bytes are left out.
-    std::vector<TClientRecord> Records(const std::string& name) const {
-        const std::string bytes = Bytes(name);
-        std::vector<TClientRecord> records(bytes.size() / ClientRecordSize);
-        for (std::size_t k = 0; k < records.size(); ++k) {
-            bytes.copy(reinterpret_cast<char*>(records[k].bytes.data()), ClientRecordSize,
-                       k * ClientRecordSize);
-        }
-        return records;
-    }
-
-  private:
-    std::filesystem::path dir_;
-};

@@ -1,6 +1,6 @@
 #pragma once
-// A dialog runner for tests: it records every dialog it is given and answers it at once
-// instead of waiting for a user.
+// A dialog runner for widget tests: it records every dialog it is given and answers it at once
+// instead of waiting for a user (or, with showForReal, shows it as a real window first).
 
 #include <QDialog>
 #include <QFileDialog>
@@ -11,6 +11,10 @@
 #include <functional>
 #include <ostream>
 #include <vector>
+
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 #include "DialogRunner.h"
 
@@ -23,6 +27,7 @@ struct TShownDialog {
     QDialog* dialog = nullptr;  // valid while the dialog lives
     QString className;
     QString title;
+    bool messageBox = false;
     QString text;  // message boxes only
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QStringList buttons;  // message boxes only, without their "&" marks
@@ -34,6 +39,9 @@ class TRecordingRunner : public TDialogRunner {
     QString fileToChoose;
     // When set, answers every dialog other than a file dialog (after it was recorded).
     std::function<int(QDialog&)> answer;
+    // Shows every dialog other than a file dialog as a real window until it is active, then
+    // hides it again, so the window below loses and regains the activation as with a user.
+    bool showForReal = false;
 
     std::vector<TShownDialog> shown;
 
@@ -43,6 +51,7 @@ class TRecordingRunner : public TDialogRunner {
         record.className = QString::fromLatin1(dialog.metaObject()->className());
         record.title = dialog.windowTitle();
         if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
+            record.messageBox = true;
             record.text = box->text();
             record.icon = box->icon();
             for (QAbstractButton* button : box->buttons()) {
@@ -53,7 +62,22 @@ class TRecordingRunner : public TDialogRunner {
         if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
             return AnswerFileDialog(*files);
         }
+        if (showForReal) {
+            dialog.show();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            dialog.hide();
+        }
         return answer ? answer(dialog) : int(QDialog::Accepted);
+    }
+
+    // What each dialog shown so far said, in order: a message box's text, another dialog's
+    // title.
+    std::vector<QString> Messages() const {
+        std::vector<QString> texts;
+        for (const TShownDialog& record : shown) {
+            texts.push_back(record.messageBox ? record.text : record.title);
+        }
+        return texts;
     }
 
     // The error boxes shown so far, in order.

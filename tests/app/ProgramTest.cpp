@@ -13,7 +13,7 @@
 
 #include "Program.h"
 #include "Shell.h"
-#include "shell_recording_runner.h"
+#include "WidgetTest.h"
 
 namespace {
 
@@ -24,8 +24,6 @@ class ProgramTest : public ::testing::Test {
         App().SetDialogRunner(&runner);
     }
     void TearDown() override { App().SetDialogRunner(nullptr); }
-
-    static TApplication& App() { return *static_cast<TApplication*>(QCoreApplication::instance()); }
 
     void Click(const char* button) {
         QTest::mouseClick(program.Form1.findChild<QPushButton*>(QLatin1String(button)),

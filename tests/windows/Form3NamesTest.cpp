@@ -3,7 +3,7 @@
 #include <QInputMethodEvent>
 #include <QListView>
 
-#include "form3_support.h"
+#include "Form3Fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <QClipboard>
 
-#include "form1_test_support.h"
+#include "Form1Fixture.h"
 
 namespace {
 

@@ -29,15 +29,11 @@
 #include "ClientGridModel.h"
 #include "ClientRecord.h"
 #include "ClientStore.h"
-#include "DialogRunner.h"
 #include "MainWindowView.h"
 #include "NameComboBox.h"
-#include "Shell.h"
 #include "Unit3.h"
-
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
+#include "ViewFakes.h"
+#include "WidgetTest.h"
 
 // The eight field texts of a client, in record order (Windows-1252 bytes).
 using TClientTexts = std::array<std::string, ClientFieldCount>;
@@ -60,53 +56,6 @@ inline TClientTexts Client(const std::string& number, const std::string& name) {
             "5000" + number,
             "S\xE9",  // "Sé"
             "cliente" + number + "@example.pt"};
-}
-
-// Records every box it is asked to run and answers it at once, or, with showForReal, shows it
-// as a real window until it is active and then hides it again.
-class TRecordingRunner : public TDialogRunner {
-  public:
-    std::vector<QString> messages;
-    bool showForReal = false;
-
-    int Exec(QDialog& dialog) override {
-        if (auto* box = qobject_cast<QMessageBox*>(&dialog)) {
-            messages.push_back(box->text());
-        } else {
-            messages.push_back(dialog.windowTitle());
-        }
-        if (showForReal) {
-            dialog.show();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(&dialog));
-            dialog.hide();
-        }
-        return QMessageBox::Ok;
-    }
-};
-
-// The registration window's fields, nothing else.
-class TFakeMain : public MainWindowView {
-  public:
-    TClientTexts fields;
-    int fieldWrites = 0;
-
-    std::string FieldText(TMainField field) const override {
-        return fields[static_cast<std::size_t>(field)];
-    }
-    void SetFieldText(TMainField field, const std::string& text) override {
-        fields[static_cast<std::size_t>(field)] = text;
-        ++fieldWrites;
-    }
-    void MakeNumberReadOnly() override {}
-    void FocusName() override {}
-    std::optional<std::string> RunOpenDialog() override { return std::nullopt; }
-    void ShowListWindow() override {}
-    void CloseWindow() override {}
-    void ShowInfoMessage(const std::string&) override {}
-};
-
-inline TApplication& App() {
-    return *static_cast<TApplication*>(QCoreApplication::instance());
 }
 
 // A data file of a few clients and the list window over it.
@@ -192,7 +141,7 @@ class ListWindowTest : public ::testing::Test {
     QTemporaryDir dir_;
     std::string path_;
     TClientFile file_;
-    TFakeMain main_;
+    TFakeMainView main_;
     TRecordingRunner runner_;
     std::unique_ptr<TForm3> window_;
 };

@@ -12,14 +12,14 @@
 #include <iterator>
 #include <string>
 
-#include "../reliability/FileSnapshot.h"
 #include "ClientRecord.h"
 #include "ClientStore.h"
+#include "FileSnapshot.h"
 #include "NameComboBox.h"
 #include "Shell.h"
 #include "Unit1.h"
 #include "Unit3.h"
-#include "shell_recording_runner.h"
+#include "WidgetTest.h"
 
 namespace {
 

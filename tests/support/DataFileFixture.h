@@ -18,6 +18,7 @@
 
 #include "ClientRecord.h"
 #include "ClientStore.h"
+#include "DataFolder.h"
 
 // A record whose every field is derived from (tag, sequence), so any mixing of two records or
 // any torn write shows up when it is compared with a freshly made one.
@@ -35,27 +36,19 @@ inline TClientRecord TaggedRecord(int tag, int sequence) {
 }
 
 inline std::string Describe(const ClientFileError& error) {
-    return std::to_string(error.code) + " " + error.message;
+    return std::to_string(error.Code()) + " " + std::string(error.what());
 }
 
 class DataFileTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "store-test-XXXXXX");
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-        dir_ = pattern;
-        path_ = (dir_ / "clients.dat").string();
+        path_ = folder_.Path("clients.dat");
         makeFile(0);
     }
 
-    void TearDown() override {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
     const std::string& path() const { return path_; }
-    std::string inDir(const std::string& name) const { return (dir_ / name).string(); }
-    const std::filesystem::path& dir() const { return dir_; }
+    std::string inDir(const std::string& name) const { return folder_.Path(name); }
+    const std::filesystem::path& dir() const { return folder_.Dir(); }
 
     // Replaces the data file with one of size bytes, each byte a function of its offset.
     void makeFile(std::size_t size) {
@@ -134,7 +127,7 @@ class DataFileTest : public ::testing::Test {
     }
 
   private:
-    std::filesystem::path dir_;
+    TDataFolder folder_;
     std::string path_;
 };
 

@@ -19,13 +19,9 @@
 #include "Messages.h"
 #include "PhoneEdit.h"
 #include "Shell.h"
-#include "shell_recording_runner.h"
+#include "WidgetTest.h"
 
 namespace {
-
-TApplication& App() {
-    return *static_cast<TApplication*>(QCoreApplication::instance());
-}
 
 TEST(MessageBoxesTest, ErrorBoxShowsTheMessageWithItsFullStopUnderTheTitle) {
     struct TCase {

@@ -2,7 +2,7 @@
 
 #include <QSignalSpy>
 
-#include "form1_test_support.h"
+#include "Form1Fixture.h"
 
 namespace {
 

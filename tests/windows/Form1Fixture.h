@@ -17,13 +17,8 @@
 
 #include "ClientStore.h"
 #include "PhoneEdit.h"
-#include "Shell.h"
 #include "Unit1.h"
-#include "shell_recording_runner.h"
-
-inline TApplication& App() {
-    return *static_cast<TApplication*>(QCoreApplication::instance());
-}
+#include "WidgetTest.h"
 
 // Types text character by character as key presses with that text; unlike QTest::keyClicks it
 // takes characters outside Latin-1.

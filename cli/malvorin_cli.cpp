@@ -241,7 +241,7 @@ int main(int argc, char** argv) {
     try {
         return Run(argc, argv);
     } catch (const ClientFileError& error) {
-        PrintError(ErrorBoxText(error.message));
+        PrintError(ErrorBoxText(error.what()));
     } catch (const StreamError& error) {
         PrintError(error.message + ".");
     } catch (const std::bad_alloc&) {

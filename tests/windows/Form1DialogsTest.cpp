@@ -6,7 +6,7 @@
 #include <QTimer>
 
 #include "ClientRecord.h"
-#include "form1_test_support.h"
+#include "Form1Fixture.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "form3_support.h"
+#include "Form3Fixture.h"
 
 namespace {
 
@@ -152,7 +152,7 @@ TEST_F(ListWindowTest, ThreeRecordsAreNumberedRowsAndNamesInFileOrder) {
     EXPECT_EQ(NameItems(), (std::vector<QString>{"Carla", "Ana", "Bruno"}));
     EXPECT_EQ(Names()->SelectedIndex(), -1);
     EXPECT_TRUE(Names()->currentText().isEmpty());
-    EXPECT_TRUE(runner_.messages.empty());
+    EXPECT_TRUE(runner_.Messages().empty());
 }
 
 TEST_F(ListWindowTest, TheWindowIsCentredOnTheScreen) {
@@ -185,7 +185,7 @@ TEST_F(ListWindowTest, LoadRunsOncePerShowing) {
     Append(Client("2", "Bruno"));
     runner_.showForReal = true;
     Click("BitBtn1");  // nothing picked: I/O error 131
-    ASSERT_EQ(runner_.messages.size(), 1u);
+    ASSERT_EQ(runner_.Messages().size(), 1u);
     Window().activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
     EXPECT_EQ(GridModel()->rowCount(), 1);
@@ -207,7 +207,7 @@ TEST_F(ListWindowTest, AFailedLoadShowsTheErrorAndWhatWasLoaded) {
     EXPECT_THROW(file_.Open(dir_.filePath(QStringLiteral("missing.dat")).toStdString()),
                  ClientFileError);
     Show();
-    EXPECT_EQ(runner_.messages, (std::vector<QString>{"I/O error 103."}));
+    EXPECT_EQ(runner_.Messages(), (std::vector<QString>{"I/O error 103."}));
     EXPECT_TRUE(Window().isVisible());
     EXPECT_EQ(Names()->count(), 0);
     EXPECT_EQ(GridModel()->rowCount(), 2);  // row count as before
@@ -258,7 +258,7 @@ TEST_F(ListWindowTest, OnlyALongLoadShowsTheBusyCursorAndEveryLoadEndsIt) {
     EXPECT_THROW(file_.Open(dir_.filePath(QStringLiteral("missing.dat")).toStdString()),
                  ClientFileError);
     Show();
-    EXPECT_EQ(runner_.messages, (std::vector<QString>{"I/O error 103."}));
+    EXPECT_EQ(runner_.Messages(), (std::vector<QString>{"I/O error 103."}));
     EXPECT_EQ(OverrideCursorShape(), std::nullopt);
 }
 
@@ -270,14 +270,14 @@ TEST_F(ListWindowTest, VerClienteCopiesAllEightFieldsAndCloses) {
     Click("BitBtn1");
     EXPECT_EQ(main_.fields, Client("7", "Bruno"));
     EXPECT_FALSE(Window().isVisible());
-    EXPECT_TRUE(runner_.messages.empty());
+    EXPECT_TRUE(runner_.Messages().empty());
 }
 
 TEST_F(ListWindowTest, VerClienteWithoutAPickShowsIoError131AndStaysOpen) {
     Append(Client("1", "Ana"));
     Show();
     Click("BitBtn1");
-    EXPECT_EQ(runner_.messages, (std::vector<QString>{"I/O error 131."}));
+    EXPECT_EQ(runner_.Messages(), (std::vector<QString>{"I/O error 131."}));
     EXPECT_TRUE(Window().isVisible());
     EXPECT_EQ(main_.fieldWrites, 0);
 }
@@ -292,7 +292,7 @@ TEST_F(ListWindowTest, DoubleClickOnADataRowCopiesSevenFieldsAndStaysOpen) {
     expected[0] = "9";  // the number field is not touched
     EXPECT_EQ(main_.fields, expected);
     EXPECT_TRUE(Window().isVisible());
-    EXPECT_TRUE(runner_.messages.empty());
+    EXPECT_TRUE(runner_.Messages().empty());
 
     // Below the last row the double-click acts on the current row.
     main_.fields[1].clear();
@@ -350,7 +350,7 @@ TEST_F(ListWindowTest, AnEmptyFileLeavesOnlyTheHeaderRowAsAnOrdinaryRow) {
     EXPECT_EQ(Window().CurrentRow(), 0);
 
     DoubleClickShownRow(0);
-    EXPECT_EQ(runner_.messages, (std::vector<QString>{"I/O error 131."}));
+    EXPECT_EQ(runner_.Messages(), (std::vector<QString>{"I/O error 131."}));
     EXPECT_TRUE(grid->selectionModel()->isRowSelected(0, {}));
     EXPECT_EQ(main_.fieldWrites, 0);
 

@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QScreen>
 
-#include "form1_test_support.h"
+#include "Form1Fixture.h"
 
 namespace {
 
