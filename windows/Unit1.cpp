@@ -4,16 +4,12 @@
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
-#include <QFont>
 #include <QGroupBox>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
-#include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QShowEvent>
 #include <utility>
 
@@ -23,12 +19,12 @@
 #include "MessageBoxes.h"
 #include "Messages.h"
 #include "PhoneEdit.h"
+#include "WindowStyle.h"
 
 namespace {
 
 constexpr int ClientWidth = 607;
 constexpr int ClientHeight = 396;
-constexpr QSize ButtonIconSize(16, 16);
 
 // The open dialog's choices: what the list of file types shows, and the files it lists.
 struct TFileChoice {
@@ -41,36 +37,13 @@ constexpr TFileChoice FileChoices[] = {
 };
 constexpr const char* DefaultSuffix = "txt";
 
-QFont WindowFont() {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    // Set explicitly, so the fields inside a group box do not take the box's bold.
-    font.setWeight(QFont::Normal);
-    font.setItalic(false);
-    return font;
-}
-
-QFont CaptionFont() {
-    QFont font(QStringLiteral("Calibri"));
-    font.setPixelSize(13);
-    font.setBold(true);
-    font.setItalic(false);
-    return font;
-}
-
-// White captions stand on the dark background picture.
-void MakeCaptionWhite(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    widget->setPalette(palette);
-}
-
 QGroupBox* MakeGroupBox(QWidget* parent, const char* name, const QRect& geometry,
                         const char* caption) {
     auto* box = new QGroupBox(FromAnsi(caption), parent);
     box->setObjectName(QLatin1String(name));
     box->setFont(CaptionFont());
-    MakeCaptionWhite(box);
+    // White captions stand on the dark background picture.
+    SetColour(box, QPalette::WindowText, Qt::white);
     box->setGeometry(geometry);
     return box;
 }
@@ -79,7 +52,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const ch
     auto* label = new QLabel(FromAnsi(text), parent);
     label->setObjectName(QLatin1String(name));
     label->setFont(CaptionFont());
-    MakeCaptionWhite(label);
+    SetColour(label, QPalette::WindowText, Qt::white);
     label->move(left, top);
     label->adjustSize();
     return label;
@@ -103,21 +76,6 @@ QLineEdit* MakeTextEdit(QWidget* parent, const char* name, const QRect& geometry
     return edit;
 }
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QRect& geometry,
-                        const char* caption, const char* picture, const char* hint) {
-    auto* button = new QPushButton(FromAnsi(caption), parent);
-    button->setObjectName(QLatin1String(name));
-    button->setFont(CaptionFont());
-    button->setGeometry(geometry);
-    button->setIcon(QIcon(QStringLiteral(":/malvorin/buttons/") + QLatin1String(picture)));
-    button->setIconSize(ButtonIconSize);
-    button->setToolTip(FromAnsi(hint));
-    // Enter in a field must not press a button.
-    button->setAutoDefault(false);
-    button->setDefault(false);
-    return button;
-}
-
 }  // namespace
 
 TForm1::TForm1(TClientFile& file, TDialogRunner& dialogs, QWidget* parent)
@@ -139,11 +97,7 @@ TForm1::~TForm1() = default;
 
 void TForm1::BuildControls() {
     // Created bottom to top: each control lies above the ones made before it.
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, 609, 465);
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/malvorin/background.jpg")));
+    Image1 = MakeBackground(this, QRect(0, 0, 609, 465));
 
     GroupBox1 = MakeGroupBox(this, "GroupBox1", QRect(40, 120, 529, 265), "Malvorin 1.25");
     Label1 = MakeLabel(GroupBox1, "Label1", 16, 32, "Nome :");
@@ -178,8 +132,8 @@ void TForm1::BuildControls() {
                    "Visualiza\xE7\xE3o de Clientes no Banco de Dados e Pesquisa");
     BitBtn7 = MakeButton(GroupBox2, "BitBtn7", QRect(56, 64, 137, 25), "Adicionar Utilizador",
                          "adicionar.png", "Adicionar Cliente ao arquivo de Banco de Dados");
-    BitBtn2 = MakeButton(this, "BitBtn2", QRect(360, 280, 137, 25), "Novo Cliente", "novo.png", "");
-    BitBtn4 = MakeButton(this, "BitBtn4", QRect(360, 312, 137, 25), "Sair", "sair.png", "");
+    BitBtn2 = MakeButton(this, "BitBtn2", QRect(360, 280, 137, 25), "Novo Cliente", "novo.png");
+    BitBtn4 = MakeButton(this, "BitBtn4", QRect(360, 312, 137, 25), "Sair", "sair.png");
 
     QWidget* const tabOrder[] = {Edit1,   Edit3,   Edit4,   Edit5,   Edit6,   Edit2,  Edit7,
                                  EditCod, BitBtn3, BitBtn6, BitBtn7, BitBtn2, BitBtn4};
@@ -321,12 +275,7 @@ void TForm1::showEvent(QShowEvent* event) {
     // Placed by the program, so the window is centred also where no window manager places it.
     if (!placed_ && !event->spontaneous()) {
         placed_ = true;
-        if (const QScreen* screen = this->screen()) {
-            const QRect area = screen->availableGeometry();
-            const QRect frame = frameGeometry();
-            move(area.x() + (area.width() - frame.width()) / 2,
-                 area.y() + (area.height() - frame.height()) / 2);
-        }
+        CentreOnScreen(*this, screen());
     }
     QWidget::showEvent(event);
 }

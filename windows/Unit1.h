@@ -42,8 +42,15 @@ class TForm1 : public QWidget, public MainWindowView {
     void CloseWindow() override;
     void ShowInfoMessage(const std::string& text) override;
 
+    // The window's run state and commands (the client counter, whether a file was opened).
     TForm1Commands Commands;
 
+  protected:
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
     QLabel* Image1;
     QGroupBox* GroupBox1;
     QLabel* Label1;
@@ -70,12 +77,6 @@ class TForm1 : public QWidget, public MainWindowView {
     QPushButton* BitBtn4;
     QFileDialog* OpenDialog1 = nullptr;  // made when first needed
 
-  protected:
-    bool event(QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
-
-  private:
     void BuildControls();
     void BuildOpenDialog();
     QLineEdit* TextField(TMainField field) const;

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <algorithm>
 #include <array>
@@ -14,27 +13,14 @@
 #include "ClientGridModel.h"
 #include "FocusedButton.h"
 #include "NameComboBox.h"
+#include "WindowStyle.h"
 
 namespace {
 
 constexpr QSize ClientSize(607, 389);
-constexpr QSize ButtonIconSize(16, 16);
 constexpr int RowHeight = 24;
 constexpr std::array<int, TClientGridModel::GridColumnCount> ColumnWidths = {64, 64, 195, 128, 207,
                                                                              87, 86, 172, 222};
-
-QFont WindowFont() {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPixelSize(11);
-    return font;
-}
-
-QFont ButtonFont() {
-    QFont font(QStringLiteral("Calibri"));
-    font.setPixelSize(13);
-    font.setBold(true);
-    return font;
-}
 
 // The grid's own double-click: a left double-click anywhere in the cells acts on the current
 // row, which the click before it has just set when it hit a row.
@@ -71,34 +57,12 @@ TForm3::TForm3(MainWindowView& main, TClientFile& file, QWidget* parent)
 TForm3::~TForm3() = default;
 
 void TForm3::BuildControls() {
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, -8, 609, 465);
-    Image1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Image1->setPixmap(QPixmap(QStringLiteral(":/malvorin/background.jpg")));
-
-    const auto makeButton = [this](const char* name, const char* text, const char* icon,
-                                   const QRect& geometry) {
-        auto* button =
-            new QPushButton(QIcon(QString::fromLatin1(icon)), QString::fromLatin1(text), this);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setGeometry(geometry);
-        button->setIconSize(ButtonIconSize);
-        button->setFont(ButtonFont());
-        QPalette palette = button->palette();
-        palette.setColor(QPalette::ButtonText, Qt::black);
-        button->setPalette(palette);
-        // QDialog makes its push buttons auto-default, so Enter anywhere would press one.
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        return button;
-    };
-
-    BitBtn1 =
-        makeButton("BitBtn1", "Ver Cliente", ":/malvorin/buttons/ver.png", QRect(488, 360, 91, 23));
+    Image1 = MakeBackground(this, QRect(0, -8, 609, 465));
+    BitBtn1 = MakeButton(this, "BitBtn1", QRect(488, 360, 91, 23), "Ver Cliente", "ver.png");
+    SetColour(BitBtn1, QPalette::ButtonText, Qt::black);
     BuildGrid();
-    BitBtn2 =
-        makeButton("BitBtn2", "Voltar", ":/malvorin/buttons/voltar.png", QRect(24, 360, 75, 25));
+    BitBtn2 = MakeButton(this, "BitBtn2", QRect(24, 360, 75, 25), "Voltar", "voltar.png");
+    SetColour(BitBtn2, QPalette::ButtonText, Qt::black);
 
     ComboBox1 = new TNameComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
@@ -178,12 +142,7 @@ void TForm3::setVisible(bool visible) {
     if (visible && !isVisible()) {
         loadPending_ = true;
         // Centred on the screen of the window it is shown over.
-        QScreen* on = parentWidget() != nullptr ? parentWidget()->screen() : screen();
-        if (on != nullptr) {
-            QRect frame(QPoint(), frameGeometry().size());
-            frame.moveCenter(on->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        CentreOnScreen(*this, parentWidget() != nullptr ? parentWidget()->screen() : screen());
     }
     QDialog::setVisible(visible);
 }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <exception>
 #include <functional>
 #include <limits>
 #include <stdexcept>
@@ -189,7 +190,7 @@ TEST_F(ClientStoreFailureTest, TooManyOpenFiles) {
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
             return "setrlimit failed";
         }
-        int last = -1;
+        std::vector<int> fillers;
         for (;;) {
             const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
             if (fd < 0) {
@@ -198,17 +199,28 @@ TEST_F(ClientStoreFailureTest, TooManyOpenFiles) {
                 }
                 break;
             }
-            last = fd;
+            fillers.push_back(fd);
         }
         TClientFile file;
-        std::string result;
+        std::exception_ptr failure;
         try {
             file.Open(path());
-            result = "opened";
-        } catch (const ClientFileError& error) {
-            result = Describe(error);
+        } catch (...) {
+            failure = std::current_exception();
         }
-        ::close(last);
+        // Looked at only once descriptors are free again: the undefined-behaviour checker needs
+        // a pipe to check the error object's type.
+        for (const int fd : fillers) {
+            ::close(fd);
+        }
+        std::string result = "opened";
+        if (failure) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const ClientFileError& error) {
+                result = Describe(error);
+            }
+        }
         file.Open(path());
         return result + " | then " + std::to_string(file.RecordCount());
     });
