@@ -119,7 +119,7 @@ check_desktop() {
     local key
     for key in Name GenericName Comment Keywords; do
         has_key "$file" "$key" || fail "no English $key"
-        has_key "$file" "$key[pt]" || fail "no Portuguese $key[pt]"
+        has_key "$file" "${key}[pt]" || fail "no Portuguese ${key}[pt]"
     done
     grep -qx 'Icon=malvorin' "$file" || fail "Icon is not the hicolor icon malvorin"
 }
