@@ -14,6 +14,9 @@ BUILD_DIR=${MALVORIN_BUILD_DIR:-build}
 SANITIZE_BUILD_DIR=${MALVORIN_SANITIZE_BUILD_DIR:-$BUILD_DIR-sanitize}
 PACKAGES=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev fonts-crosextra-carlito fonts-dejavu-core)
+# The Debian package (cpack's dependency list: dpkg-dev, file) and the validators of its desktop
+# entry, AppStream entry and manual pages.
+PACKAGES+=(dpkg-dev file desktop-file-utils appstream groff-base man-db)
 # clang with its sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable stacks.
 SANITIZE_PACKAGES=(clang-14 libclang-rt-14-dev llvm-14)
 

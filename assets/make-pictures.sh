@@ -157,6 +157,7 @@ button voltar \
 
 # ---------------------------------------------------------------------------------------------
 # Program icon: a client card with a person on a dark rounded square; 256-colour palette.
+# malvorin.svg is the same drawing for the desktop's icons (make-icons.sh): change both.
 S=128
 convert -size ${S}x${S} -define gradient:angle=135 gradient:'#2a3c9a-#3a1660' \
     \( -size ${S}x${S} xc:black -fill white -draw "roundrectangle 2,2 125,125 26,26" \) \
