@@ -18,6 +18,9 @@ QString TGridHeader::FitText(const QString& text, const QFontMetrics& metrics, i
             shorter.chop(1);
         }
     }
+    if (metrics.horizontalAdvance(shorter) <= width) {
+        return shorter;
+    }
     return metrics.elidedText(shorter, Qt::ElideRight, width);
 }
 

@@ -1,6 +1,7 @@
 #include "WindowStyle.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QIcon>
 #include <QLabel>
 #include <QPainter>
@@ -33,14 +34,23 @@ constexpr double DisabledTextWeight = 0.7;
 // only a faint outline, or a frame only after the keyboard moved the focus.
 class TButtonFocusStyle : public QProxyStyle {
   public:
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override {
-        if (element == PE_FrameFocusRect && qobject_cast<const QPushButton*>(widget) != nullptr) {
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        QProxyStyle::drawControl(element, option, painter, widget);
+        if (element == CE_PushButton && (option->state & State_HasFocus) != 0) {
             painter->save();
             painter->setPen(QPen(option->palette.color(QPalette::ButtonText), 1));
             painter->setBrush(Qt::NoBrush);
-            painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+            const QRect frame = subElementRect(SE_PushButtonFocusRect, option, widget);
+            painter->drawRect(frame.adjusted(0, 0, -1, -1));
             painter->restore();
+        }
+    }
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        // The style's own focus rectangle on a button would lie over the frame above.
+        if (element == PE_FrameFocusRect && qobject_cast<const QPushButton*>(widget) != nullptr) {
             return;
         }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -72,6 +82,36 @@ double RelativeLuminance(const QColor& colour) {
     return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) +
            0.0722 * linear(colour.blueF());
 }
+
+// The disabled text colour of field's palette set to a mix of its disabled face and its
+// enabled text, or the enabled text itself where the mix would not read.
+void ApplyReadableDisabledText(QWidget& field) {
+    QPalette palette = field.palette();
+    const QColor face = palette.color(QPalette::Disabled, QPalette::Base);
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    QColor greyed = Mix(face, text, DisabledTextWeight);
+    if (ContrastRatio(greyed, face) < ReadableContrast) {
+        greyed = text;
+    }
+    if (palette.color(QPalette::Disabled, QPalette::Text) != greyed) {
+        palette.setColor(QPalette::Disabled, QPalette::Text, greyed);
+        field.setPalette(palette);
+    }
+}
+
+class TDisabledTextKeeper : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::PaletteChange && watched->isWidgetType()) {
+            // Sets the palette only when the colour changes, so this ends.
+            ApplyReadableDisabledText(*static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -136,15 +176,9 @@ void SetDarkCaptionOnLightFace(QWidget* control, const QColor& caption) {
 }
 
 void MakeDisabledTextReadable(QWidget* field) {
-    QPalette palette = field->palette();
-    const QColor face = palette.color(QPalette::Disabled, QPalette::Base);
-    const QColor text = palette.color(QPalette::Active, QPalette::Text);
-    QColor greyed = Mix(face, text, DisabledTextWeight);
-    if (ContrastRatio(greyed, face) < ReadableContrast) {
-        greyed = text;
-    }
-    palette.setColor(QPalette::Disabled, QPalette::Text, greyed);
-    field->setPalette(palette);
+    ApplyReadableDisabledText(*field);
+    // Again whenever the theme gives the field other colours.
+    field->installEventFilter(new TDisabledTextKeeper(field));
 }
 
 void TieLabel(QLabel* label, QWidget* field) {
