@@ -11,15 +11,10 @@
 #include <QLabel>
 #include <QSignalSpy>
 
+#include "AccessChecks.h"
 #include "Form1Fixture.h"
-#include "ThemeChecks.h"
 
 namespace {
-
-QString AccessibleText(QWidget* widget, QAccessible::Text text) {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    return accessible != nullptr ? accessible->text(text) : QStringLiteral("<none>");
-}
 
 struct TLabelledField {
     const char* label;

@@ -5,16 +5,11 @@
 #include <QAccessible>
 #include <QFontMetrics>
 
+#include "AccessChecks.h"
 #include "Form3Fixture.h"
 #include "GridHeader.h"
-#include "ThemeChecks.h"
 
 namespace {
-
-QString AccessibleText(QWidget* widget, QAccessible::Text text) {
-    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
-    return accessible != nullptr ? accessible->text(text) : QStringLiteral("<none>");
-}
 
 TEST_F(ListWindowTest, NameBoxAndGridAreNamedAlsoWithANameInTheBox) {
     Append(Client("1", "Ana"));

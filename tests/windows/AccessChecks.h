@@ -1,16 +1,25 @@
 #pragma once
-// What the tests of both windows under a dark desktop theme share: the dark theme's colours on
-// the application for as long as a test runs, and colour checks on a widget's picture.
+// What the tests of both windows as screen readers and dark desktop themes meet them share: a
+// widget's text for screen readers, the dark theme's colours on the application for as long as
+// a test runs, and colour checks on a widget's picture.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QColor>
 #include <QImage>
 #include <QPalette>
 #include <QRect>
+#include <QWidget>
 #include <algorithm>
 #include <vector>
 
 #include "WindowStyle.h"
+
+// What screen readers read of widget: its name, value or description.
+inline QString AccessibleText(QWidget* widget, QAccessible::Text text) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible != nullptr ? accessible->text(text) : QStringLiteral("<none>");
+}
 
 // The colours of a dark desktop theme (light text on dark faces), as the GTK dark themes give.
 inline QPalette DarkPalette() {
