@@ -33,7 +33,7 @@ TEST_F(ListWindowTest, NameBoxAndGridAreNamedAlsoWithANameInTheBox) {
     EXPECT_EQ(box->child(0)->object(), Names()->view());
     EXPECT_EQ(box->child(1)->object(), Names()->lineEdit());
     EXPECT_EQ(box->indexOfChild(box->child(1)), 1);
-    EXPECT_EQ(box->child(0)->childCount() > 0, true);
+    EXPECT_GT(box->child(0)->childCount(), 0);  // the names
 }
 
 TEST_F(ListWindowTest, BlackCaptionsKeepALightFaceUnderADarkTheme) {
@@ -58,7 +58,8 @@ TEST_F(ListWindowTest, BlackCaptionsKeepALightFaceUnderADarkTheme) {
 // Enter acts on the current row as a double-click does; the jumps select the whole row they
 // land on, as clicks do; Tab still moves from cell to cell.
 TEST_F(ListWindowTest, EnterAndTheJumpKeysActOnWholeRows) {
-    for (int i = 1; i <= 30; ++i) {
+    constexpr int Clients = 30;  // more than a page
+    for (int i = 1; i <= Clients; ++i) {
         Append(Client(std::to_string(i), "Cliente " + std::to_string(i)));
     }
     Show();
@@ -72,32 +73,28 @@ TEST_F(ListWindowTest, EnterAndTheJumpKeysActOnWholeRows) {
         }
         return rows;
     };
-    const int last = GridModel()->rowCount() - 1;
-
+    constexpr int Anywhere = -1;
     struct TJump {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         const char* what;
+        int landsOn;  // the grid row (1 is the first client), or Anywhere
     };
     const TJump jumps[] = {
-        {Qt::Key_End, Qt::ControlModifier, "Ctrl+End"},
-        {Qt::Key_Home, Qt::ControlModifier, "Ctrl+Home"},
-        {Qt::Key_PageDown, Qt::NoModifier, "Page Down"},
-        {Qt::Key_PageDown, Qt::ControlModifier, "Ctrl+Page Down"},
-        {Qt::Key_PageUp, Qt::NoModifier, "Page Up"},
-        {Qt::Key_PageUp, Qt::ControlModifier, "Ctrl+Page Up"},
+        {Qt::Key_End, Qt::ControlModifier, "Ctrl+End", Clients},
+        {Qt::Key_Home, Qt::ControlModifier, "Ctrl+Home", 1},
+        {Qt::Key_PageDown, Qt::NoModifier, "Page Down", Anywhere},
+        {Qt::Key_PageDown, Qt::ControlModifier, "Ctrl+Page Down", Anywhere},
+        {Qt::Key_PageUp, Qt::NoModifier, "Page Up", Anywhere},
+        {Qt::Key_PageUp, Qt::ControlModifier, "Ctrl+Page Up", Anywhere},
     };
     int previous = Window().CurrentRow();
     for (const TJump& jump : jumps) {
         SCOPED_TRACE(jump.what);
         QTest::keyClick(grid, jump.key, jump.modifiers);
-        const int row = grid->currentIndex().row();
-        EXPECT_EQ(selectedRows(), std::vector<int>{row});
-        if (std::string(jump.what) == "Ctrl+End") {
-            EXPECT_EQ(row, last);
-        }
-        if (std::string(jump.what) == "Ctrl+Home") {
-            EXPECT_EQ(Window().CurrentRow(), 1);  // the first client, below the headers
+        EXPECT_EQ(selectedRows(), std::vector<int>{grid->currentIndex().row()});
+        if (jump.landsOn != Anywhere) {
+            EXPECT_EQ(Window().CurrentRow(), jump.landsOn);
         }
         EXPECT_NE(Window().CurrentRow(), previous);
         previous = Window().CurrentRow();
