@@ -13,7 +13,7 @@ cd "$(dirname "$0")"
 BUILD_DIR=${MALVORIN_BUILD_DIR:-build}
 SANITIZE_BUILD_DIR=${MALVORIN_SANITIZE_BUILD_DIR:-$BUILD_DIR-sanitize}
 PACKAGES=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev fonts-crosextra-carlito fonts-dejavu-core)
+          libbenchmark-dev fonts-crosextra-carlito fonts-dejavu-core qt6-translations-l10n)
 # The Debian package (cpack's dependency list: dpkg-dev, file) and the validators of its desktop
 # entry, AppStream entry and manual pages.
 PACKAGES+=(dpkg-dev file desktop-file-utils appstream groff-base man-db)
@@ -57,14 +57,18 @@ test)
 run)
     install_missing "${PACKAGES[@]}"
     configure_and_build malvorin malvorin-cli
+    program=$(realpath "$BUILD_DIR/app/malvorin")
+    # The first-try file is a .txt, the open dialog's first choice, and the program starts in
+    # its folder, where the dialog opens: "Abrir BD" shows it at once.
     data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/malvorin"
-    data_file="$data_dir/clientes.dat"
+    data_file="$data_dir/clientes.txt"
     if [ ! -e "$data_file" ]; then
         mkdir -p "$data_dir"
         "$BUILD_DIR/cli/malvorin-cli" new "$data_file"
         echo "An empty data file for a first try: $data_file"
     fi
-    exec "$BUILD_DIR/app/malvorin"
+    cd "$data_dir"
+    exec "$program"
     ;;
 *)
     echo "usage: $0 run|test" >&2

@@ -7,10 +7,12 @@
 #include "DialogRunner.h"
 #include "Messages.h"
 #include "Program.h"
+#include "QtTranslations.h"
 #include "Shell.h"
 
 int RunProgram(int argc, char* argv[]) {
     TApplication application(argc, argv);
+    const TQtTranslations translations;
     // Every window and box sets this title itself as well.
     TApplication::setApplicationName(FromAnsi(ApplicationTitle));
     TApplication::setDesktopFileName(QStringLiteral("malvorin"));

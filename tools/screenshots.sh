@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots of the real program on a virtual X screen:
-#   docs/screenshots/form3.png   the client list, with a name typed into the look-up box
-#   docs/screenshots/form1.png   the registration window, with that client copied back into it
+#   docs/screenshots/open-dialog.png  the open dialog of "Abrir BD", in Portuguese
+#   docs/screenshots/form3.png        the client list, with a name typed into the look-up box
+#   docs/screenshots/form1.png        the registration window, with that client copied back
+#   docs/screenshots/form1-dark.png, form3-dark.png   the same under a dark desktop theme (GTK's
+#                                     Adwaita dark through Qt's GTK platform theme)
 # It makes a data file of a few clients with malvorin-cli in a temporary folder, starts the
-# program with that folder as its home, and presses the buttons with xdotool.
+# program in that folder (as `./build.sh run` does) with a home of its own, and presses the
+# buttons with xdotool; once with the default theme, once with the dark one.
 #   tools/screenshots.sh [BUILD_DIR]   (default: the repository's build/; build the malvorin
 #                                       and malvorin-cli targets first)
 set -euo pipefail
@@ -15,7 +19,7 @@ case "${1:-}" in
 /*) BUILD_DIR=$1 ;;
 *) BUILD_DIR=$caller/$1 ;;
 esac
-APP=$BUILD_DIR/app/malvorin
+APP=$(realpath -m "$BUILD_DIR/app/malvorin") # absolute: the program starts in another folder
 CLI=$BUILD_DIR/cli/malvorin-cli
 OUT=docs/screenshots
 TIMEOUT=15 # seconds to wait for any one window
@@ -29,7 +33,8 @@ die() {
 # shellcheck source=tools/install-missing.sh
 source "tools/install-missing.sh"
 
-install_missing xvfb xauth imagemagick x11-utils xdotool fonts-crosextra-carlito fonts-dejavu-core
+install_missing xvfb xauth imagemagick x11-utils xdotool fonts-crosextra-carlito fonts-dejavu-core \
+    qt6-translations-l10n qt6-gtk-platformtheme
 [ -x "$APP" ] || die "$APP is missing: cmake --build $BUILD_DIR --target malvorin malvorin-cli"
 [ -x "$CLI" ] || die "$CLI is missing: cmake --build $BUILD_DIR --target malvorin malvorin-cli"
 
@@ -45,7 +50,9 @@ cleanup() {
 trap cleanup EXIT
 
 # --- the data file -----------------------------------------------------------------------------
-data=$tmp/clientes.dat
+# A .txt file, the open dialog's first choice, alone in the folder the program starts in.
+mkdir -p "$tmp/dados"
+data=$tmp/dados/clientes.txt
 "$CLI" new "$data"
 "$CLI" import "$data" <<'CSV'
 ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail
@@ -72,13 +79,6 @@ done
 [ -s "$tmp/display" ] || die "Xvfb did not say its display number"
 DISPLAY=:$(head -n1 "$tmp/display")
 export DISPLAY
-
-# The program on its own home, so the file dialog's remembered folders stay out of the user's.
-mkdir -p "$tmp/home"
-HOME=$tmp/home XDG_CONFIG_HOME=$tmp/home/.config XDG_DATA_HOME=$tmp/home/.local/share \
-    XDG_CACHE_HOME=$tmp/home/.cache XDG_RUNTIME_DIR=$tmp/home/run QT_QPA_PLATFORM=xcb \
-    "$APP" >"$tmp/app.log" 2>&1 &
-app_pid=$!
 
 # --- windows -----------------------------------------------------------------------------------
 # Ids of the viewable top-level windows titled exactly $1, one per line, with their size:
@@ -154,13 +154,24 @@ wait_new_window() {
     fail "no dialog appeared after $TIMEOUT s"
 }
 
-# Fails when the program shows an error box (a small window with its title).
+# Fails when the program shows an error box (a small window with its title; a pop-up of one
+# line, such as the file name completer's, is none).
 check_no_error_box() {
     while read -r id size; do
-        [ -n "$id" ] && [ "${size%x*}" -lt 600 ] && {
+        [ -n "$id" ] && [ "${size%x*}" -lt 600 ] && [ "${size#*x}" -ge 60 ] && {
             import -window "$id" "$tmp/error.png" 2>/dev/null || true
             fail "the program showed a message box ($size); see the failure above"
         }
+    done < <(windows_titled "Malvorin 1.25")
+    return 0
+}
+
+# Closes a pop-up of the program's that outlived its dialog (the file name completer's list can
+# show up just after Enter closed the dialog); it would take the next click.
+close_popup() {
+    sleep 0.5
+    while read -r id size; do
+        [ -n "$id" ] && [ "${size#*x}" -lt 60 ] && xdotool key Escape
     done < <(windows_titled "Malvorin 1.25")
     return 0
 }
@@ -186,35 +197,64 @@ capture() {
 }
 
 # --- the walk through the program --------------------------------------------------------------
-# Button centres, from the windows' layout: "Abrir BD" and "Banco de Dados" in the main window,
-# the look-up box and "Ver Cliente" in the list window.
-form1=$(wait_window "Malvorin 1.25" 600)
-say "registration window $form1"
+# walk SUFFIX [VAR=VALUE...]: starts the program with the settings given (a theme), walks through
+# it, writes form3$SUFFIX.png and form1$SUFFIX.png (and open-dialog.png with the default theme),
+# and ends the program.
+walk() {
+    local suffix=$1
+    shift
+    # The program on its own home, so the file dialog's remembered folders stay out of the
+    # user's; started in the data file's folder.
+    rm -rf "$tmp/home"
+    mkdir -p "$tmp/home"
+    (cd "$tmp/dados" && exec env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" \
+        XDG_DATA_HOME="$tmp/home/.local/share" XDG_CACHE_HOME="$tmp/home/.cache" \
+        XDG_RUNTIME_DIR="$tmp/home/run" QT_QPA_PLATFORM=xcb "$@" "$APP") >"$tmp/app.log" 2>&1 &
+    app_pid=$!
 
-click "$form1" 428 188 # Abrir BD
-dialog=$(wait_new_window "$form1")
-say "file dialog $dialog"
-# Qt's own dialog has the focus in its file name box: type the path and press Enter (again,
-# if the first one only closed the name completer's pop-up).
-xdotool type --delay 2 "$data"
-for _ in 1 2 3; do
-    xdotool key Return
-    sleep 0.3
-    xwininfo -id "$dialog" 2>/dev/null | grep -q 'Map State: IsViewable' || break
-done
-wait_gone "$dialog"
-check_no_error_box
+    # Button centres, from the windows' layout: "Abrir BD" and "Banco de Dados" in the main
+    # window, the look-up box and "Ver Cliente" in the list window.
+    local form1 dialog form3
+    form1=$(wait_window "Malvorin 1.25" 600)
+    say "registration window $form1"
 
-click "$form1" 428 252 # Banco de Dados
-form3=$(wait_window "Base de Dados" 600)
-say "list window $form3"
-check_no_error_box
-click "$form3" 372 370 # the look-up box; replace whatever it shows with a name's start
-xdotool key ctrl+a
-xdotool type --delay 20 "ma"
-capture "$form3" "$OUT/form3.png"
+    click "$form1" 428 188 # Abrir BD
+    dialog=$(wait_new_window "$form1")
+    say "file dialog $dialog"
+    if [ -z "$suffix" ]; then
+        capture "$dialog" "$OUT/open-dialog.png"
+    fi
+    # Qt's own dialog has the focus in its file name box and shows the data file's folder: type
+    # the file's name and press Enter (again, if the first one only closed the name
+    # completer's pop-up).
+    xdotool type --delay 2 "$(basename "$data")"
+    for _ in 1 2 3; do
+        xdotool key Return
+        sleep 0.3
+        xwininfo -id "$dialog" 2>/dev/null | grep -q 'Map State: IsViewable' || break
+    done
+    wait_gone "$dialog"
+    close_popup
+    check_no_error_box
 
-click "$form3" 533 371 # Ver Cliente
-wait_gone "$form3"
-check_no_error_box
-capture "$form1" "$OUT/form1.png"
+    click "$form1" 428 252 # Banco de Dados
+    form3=$(wait_window "Base de Dados" 600)
+    say "list window $form3"
+    check_no_error_box
+    click "$form3" 372 370 # the look-up box; replace whatever it shows with a name's start
+    xdotool key ctrl+a
+    xdotool type --delay 20 "ma"
+    capture "$form3" "$OUT/form3$suffix.png"
+
+    click "$form3" 533 371 # Ver Cliente
+    wait_gone "$form3"
+    check_no_error_box
+    capture "$form1" "$OUT/form1$suffix.png"
+
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=
+}
+
+walk ""
+walk "-dark" QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark

@@ -1,6 +1,7 @@
 #include "Unit1.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QFileDialog>
@@ -123,6 +124,16 @@ void TForm1::BuildControls() {
                                   "Numero de cria\xE7\xE3o de Clientes");
     EditCod->setText(QStringLiteral("0"));
     EditCod->setEnabled(false);
+    MakeDisabledTextReadable(EditCod);
+
+    // Each label names its field, also for screen readers, which would otherwise call every
+    // field by the group box's title.
+    const std::pair<QLabel*, QLineEdit*> labelled[] = {
+        {Label1, Edit1}, {Label2, Edit2}, {Label3, Edit3}, {Label4, Edit4},
+        {Label5, Edit5}, {Label6, Edit6}, {Label7, Edit7}, {Label8, EditCod}};
+    for (const auto& [label, field] : labelled) {
+        TieLabel(label, field);
+    }
 
     GroupBox2 = MakeGroupBox(this, "GroupBox2", QRect(304, 144, 241, 225), "Banco de Dados");
     BitBtn3 = MakeButton(GroupBox2, "BitBtn3", QRect(56, 32, 137, 25), "Abrir BD", "abrir.png",
@@ -154,7 +165,10 @@ void TForm1::BuildOpenDialog() {
     if (OpenDialog1 != nullptr) {
         return;
     }
-    OpenDialog1 = new QFileDialog(this);
+    // The dialog opens in the program's working folder (where `./build.sh run` starts it, next
+    // to the first-try data file), also when another Qt program left a folder in Qt's own
+    // settings.
+    OpenDialog1 = new QFileDialog(this, QString(), QDir::currentPath());
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     // Qt's own dialog, the same on every desktop.
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);

@@ -12,7 +12,9 @@
 
 #include "ClientGridModel.h"
 #include "FocusedButton.h"
+#include "GridHeader.h"
 #include "NameComboBox.h"
+#include "NamedComboBoxAccessible.h"
 #include "WindowStyle.h"
 
 namespace {
@@ -23,7 +25,8 @@ constexpr std::array<int, TClientGridModel::GridColumnCount> ColumnWidths = {64,
                                                                              87, 86, 172, 222};
 
 // The grid's own double-click: a left double-click anywhere in the cells acts on the current
-// row, which the click before it has just set when it hit a row.
+// row, which the click before it has just set when it hit a row. Enter acts on the current row
+// as a double-click does.
 class TStringGrid : public QTableView {
   public:
     using QTableView::QTableView;
@@ -36,7 +39,41 @@ class TStringGrid : public QTableView {
             onDoubleClick();
         }
     }
+
+    void keyPressEvent(QKeyEvent* event) override {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept();
+            if (onDoubleClick) {
+                onDoubleClick();
+            }
+            return;
+        }
+        QTableView::keyPressEvent(event);
+    }
+
+    // Ctrl+Home, Ctrl+End, Ctrl+Page Up and Ctrl+Page Down select the row they land on, as the
+    // same keys without Ctrl do; Qt's views would move the current cell alone.
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event) const override {
+        if (event != nullptr && event->type() == QEvent::KeyPress) {
+            const auto* key = static_cast<const QKeyEvent*>(event);
+            const bool jump = key->key() == Qt::Key_Home || key->key() == Qt::Key_End ||
+                              key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+            if (jump && (key->modifiers() & Qt::ControlModifier) != 0) {
+                const QKeyEvent withoutControl(QEvent::KeyPress, key->key(),
+                                               key->modifiers() & ~Qt::ControlModifier,
+                                               key->text());
+                return QTableView::selectionCommand(index, &withoutControl);
+            }
+        }
+        return QTableView::selectionCommand(index, event);
+    }
 };
+
+// What screen readers call the list window's name box and grid.
+constexpr const char* NameBoxName = "Nome do cliente a procurar";
+constexpr const char* GridName = "Clientes";
 
 }  // namespace
 
@@ -51,6 +88,8 @@ TForm3::TForm3(MainWindowView& main, TClientFile& file, QWidget* parent)
     setWindowModality(Qt::ApplicationModal);
     setFont(WindowFont());
     setFixedSize(ClientSize);
+    // Before the name box is made: its accessibility is asked for when it is first announced.
+    InstallNamedComboBoxAccessibility();
     BuildControls();
 }
 
@@ -59,14 +98,15 @@ TForm3::~TForm3() = default;
 void TForm3::BuildControls() {
     Image1 = MakeBackground(this, QRect(0, -8, 609, 465));
     BitBtn1 = MakeButton(this, "BitBtn1", QRect(488, 360, 91, 23), "Ver Cliente", "ver.png");
-    SetColour(BitBtn1, QPalette::ButtonText, Qt::black);
+    SetDarkCaptionOnLightFace(BitBtn1, Qt::black);
     BuildGrid();
     BitBtn2 = MakeButton(this, "BitBtn2", QRect(24, 360, 75, 25), "Voltar", "voltar.png");
-    SetColour(BitBtn2, QPalette::ButtonText, Qt::black);
+    SetDarkCaptionOnLightFace(BitBtn2, Qt::black);
 
     ComboBox1 = new TNameComboBox(this);
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setGeometry(264, 360, 217, 21);
+    ComboBox1->setAccessibleName(QLatin1String(NameBoxName));
 
     setTabOrder(BitBtn1, StringGrid1);
     setTabOrder(StringGrid1, BitBtn2);
@@ -80,7 +120,10 @@ void TForm3::BuildGrid() {
     auto* grid = new TStringGrid(this);
     StringGrid1 = grid;
     grid->setObjectName(QStringLiteral("StringGrid1"));
+    grid->setAccessibleName(QLatin1String(GridName));
     grid->setGeometry(24, 96, 553, 257);
+    // Before any header setting below, which belongs to this header.
+    grid->setHorizontalHeader(new TGridHeader(Qt::Horizontal, grid));
     grid->setModel(grid_);
     grid->onDoubleClick = [this] { commands_.StringGrid1DblClick(); };
     // The row numbers and the headers are the grid's fixed cells; a double-click on them is a
