@@ -41,20 +41,58 @@ int TSystemCalls::Close(int fd) {
 
 namespace {
 
-TSystemCalls RealCalls;
-TSystemCalls* Installed = &RealCalls;
+// The layer a test installed, or none: then the store calls the system directly, with no
+// virtual call in between (which the sanitizer build would check on every call, and cannot
+// check in a process that has run out of file descriptors).
+TSystemCalls* Installed = nullptr;
 
 }  // namespace
 
-TSystemCalls& SystemCalls() {
-    return *Installed;
-}
-
 TSystemCalls* InstallSystemCalls(TSystemCalls* calls) {
     TSystemCalls* const before = Installed;
-    Installed = calls != nullptr ? calls : &RealCalls;
+    Installed = calls;
     return before;
 }
+
+// The calls the store makes, each through the installed layer when there is one.
+namespace sys {
+namespace {
+
+int Stat(const char* path, struct stat* info) {
+    return Installed ? Installed->Stat(path, info) : ::stat(path, info);
+}
+int Open(const char* path, int flags) {
+    return Installed ? Installed->Open(path, flags) : ::open(path, flags);
+}
+int Fstat(int fd, struct stat* info) {
+    return Installed ? Installed->Fstat(fd, info) : ::fstat(fd, info);
+}
+int Fcntl(int fd, int command, int argument) {
+    return Installed ? Installed->Fcntl(fd, command, argument) : ::fcntl(fd, command, argument);
+}
+ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) {
+    return Installed ? Installed->Pread(fd, buffer, size, offset)
+                     : ::pread(fd, buffer, size, offset);
+}
+ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
+    return Installed ? Installed->Pwrite(fd, buffer, size, offset)
+                     : ::pwrite(fd, buffer, size, offset);
+}
+int Fdatasync(int fd) {
+    return Installed ? Installed->Fdatasync(fd) : ::fdatasync(fd);
+}
+int Ftruncate(int fd, off_t length) {
+    return Installed ? Installed->Ftruncate(fd, length) : ::ftruncate(fd, length);
+}
+int Flock(int fd, int operation) {
+    return Installed ? Installed->Flock(fd, operation) : ::flock(fd, operation);
+}
+int Close(int fd) {
+    return Installed ? Installed->Close(fd) : ::close(fd);
+}
+
+}  // namespace
+}  // namespace sys
 
 namespace posix_file {
 
@@ -91,7 +129,7 @@ std::string DirectoryPart(const std::string& path) {
 
 bool IsDirectory(const std::string& path) {
     struct stat info {};
-    return SystemCalls().Stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return sys::Stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 int OpenFailureCode(int error, const std::string& path) {
@@ -127,8 +165,7 @@ int WriteAt(int fd, const unsigned char* buffer, std::size_t size, off_t offset,
             std::size_t& done) {
     done = 0;
     while (done < size) {
-        const ssize_t put =
-            SystemCalls().Pwrite(fd, buffer + done, size - done, offset + off_t(done));
+        const ssize_t put = sys::Pwrite(fd, buffer + done, size - done, offset + off_t(done));
         if (put < 0) {
             if (errno == EINTR) {
                 continue;
@@ -144,7 +181,7 @@ int WriteAt(int fd, const unsigned char* buffer, std::size_t size, off_t offset,
 }
 
 int SyncData(int fd) {
-    while (SystemCalls().Fdatasync(fd) != 0) {
+    while (sys::Fdatasync(fd) != 0) {
         if (errno != EINTR) {
             return WriteFailureCode(errno);
         }
@@ -167,7 +204,7 @@ int OpenRegularFile(const std::string& path, bool writable) {
     // writer that never comes, and opening some devices already acts (a watchdog starts, a
     // tape rewinds). A path the system cannot look at is left to open, which names the reason.
     struct stat named {};
-    if (SystemCalls().Stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+    if (sys::Stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
         Raise(IoAccessDenied);
     }
     // Should the path name something else by the time it is opened, O_NONBLOCK keeps the open
@@ -176,7 +213,7 @@ int OpenRegularFile(const std::string& path, bool writable) {
     const int access = writable ? O_RDWR : O_RDONLY;
     int fd;
     do {
-        fd = SystemCalls().Open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        fd = sys::Open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         Raise(OpenFailureCode(errno, path));
@@ -186,27 +223,27 @@ int OpenRegularFile(const std::string& path, bool writable) {
         Raise(failure);
     };
     struct stat info {};
-    if (SystemCalls().Fstat(fd, &info) != 0) {
+    if (sys::Fstat(fd, &info) != 0) {
         fail(SystemFailure(errno));
     }
     if (!S_ISREG(info.st_mode)) {
         fail(IoAccessDenied);
     }
     // Reads and writes of the data file itself wait for the disk as usual.
-    const int status = SystemCalls().Fcntl(fd, F_GETFL, 0);
-    if (status < 0 || SystemCalls().Fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    const int status = sys::Fcntl(fd, F_GETFL, 0);
+    if (status < 0 || sys::Fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
         fail(SystemFailure(errno));
     }
     return fd;
 }
 
 void CloseFlushed(int fd) {
-    static_cast<void>(SystemCalls().Close(fd));
+    static_cast<void>(sys::Close(fd));
 }
 
 off_t FileLength(int fd) {
     struct stat info {};
-    if (SystemCalls().Fstat(fd, &info) != 0) {
+    if (sys::Fstat(fd, &info) != 0) {
         Raise(SystemFailure(errno));
     }
     return info.st_size;
@@ -214,7 +251,7 @@ off_t FileLength(int fd) {
 
 off_t AddableFileLength(int fd) {
     struct stat info {};
-    if (SystemCalls().Fstat(fd, &info) != 0) {
+    if (sys::Fstat(fd, &info) != 0) {
         Raise(SystemFailure(errno));
     }
     if (info.st_nlink == 0) {
@@ -226,8 +263,7 @@ off_t AddableFileLength(int fd) {
 std::size_t ReadAt(int fd, unsigned char* buffer, std::size_t size, off_t offset) {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got =
-            SystemCalls().Pread(fd, buffer + done, size - done, offset + off_t(done));
+        const ssize_t got = sys::Pread(fd, buffer + done, size - done, offset + off_t(done));
         if (got < 0) {
             // A network or FUSE file system can interrupt a read that waits for its server.
             if (errno == EINTR) {
@@ -260,18 +296,18 @@ void WriteDurably(int fd, const unsigned char* buffer, std::size_t size, off_t o
     // is taken to end where our bytes do.
     const off_t ours = offset + off_t(done);
     struct stat info {};
-    const off_t lengthNow = SystemCalls().Fstat(fd, &info) == 0 ? info.st_size : ours;
+    const off_t lengthNow = sys::Fstat(fd, &info) == 0 ? info.st_size : ours;
     if (lengthNow > lengthBefore && lengthNow <= ours) {
         // The write's failure is what the caller must hear about; if cutting back fails too
         // there is nothing better to report, so its result only decides a retry.
-        while (SystemCalls().Ftruncate(fd, lengthBefore) != 0 && errno == EINTR) {
+        while (sys::Ftruncate(fd, lengthBefore) != 0 && errno == EINTR) {
         }
     }
     Raise(failure);
 }
 
 TExclusiveLock::TExclusiveLock(int fd) : fd_(fd) {
-    while (SystemCalls().Flock(fd_, LOCK_EX) != 0) {
+    while (sys::Flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {
             Raise(SystemFailure(errno));
         }
@@ -281,7 +317,7 @@ TExclusiveLock::TExclusiveLock(int fd) : fd_(fd) {
 TExclusiveLock::~TExclusiveLock() {
     // Unlocking an open descriptor we locked cannot fail in a way we could act on here; closing
     // the file would release the lock anyway.
-    static_cast<void>(SystemCalls().Flock(fd_, LOCK_UN));
+    static_cast<void>(sys::Flock(fd_, LOCK_UN));
 }
 
 }  // namespace posix_file

@@ -12,7 +12,8 @@
 
 // The system calls, one method each. Every method returns what the call returns and leaves
 // errno as the call leaves it; the defaults are the real calls. A test derives from it to count
-// or fail calls, and hands the rest to the defaults.
+// or fail calls, and hands the rest to the defaults. Without one installed the store calls the
+// system directly.
 class TSystemCalls {
   public:
     TSystemCalls() = default;
@@ -32,9 +33,6 @@ class TSystemCalls {
     virtual int Flock(int fd, int operation);
     virtual int Close(int fd);
 };
-
-// The calls the store makes: the real ones unless a test installed others.
-TSystemCalls& SystemCalls();
 
 // Makes the store use calls (nullptr: the real ones again) and returns what it used before.
 // For tests, between store operations: the store reads the setting at every call.

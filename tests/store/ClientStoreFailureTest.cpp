@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 #include "ClientStore.h"
 #include "DataFileFixture.h"
@@ -189,7 +190,7 @@ TEST_F(ClientStoreFailureTest, TooManyOpenFiles) {
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
             return "setrlimit failed";
         }
-        int last = -1;
+        std::vector<int> fillers;
         for (;;) {
             const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
             if (fd < 0) {
@@ -198,17 +199,31 @@ TEST_F(ClientStoreFailureTest, TooManyOpenFiles) {
                 }
                 break;
             }
-            last = fd;
+            fillers.push_back(fd);
         }
+        if (fillers.size() < 2) {
+            return "too few fillers";
+        }
+        // Gives back two descriptors: the sanitizer build checks the type of an object it
+        // makes a virtual call on (the error's what()) through a pipe of its own.
+        const auto release = [&fillers] {
+            for (int i = 0; i < 2; ++i) {
+                ::close(fillers.back());
+                fillers.pop_back();
+            }
+        };
         TClientFile file;
         std::string result;
         try {
             file.Open(path());
             result = "opened";
         } catch (const ClientFileError& error) {
+            release();
             result = Describe(error);
         }
-        ::close(last);
+        if (result == "opened") {
+            release();
+        }
         file.Open(path());
         return result + " | then " + std::to_string(file.RecordCount());
     });
