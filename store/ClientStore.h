@@ -80,10 +80,11 @@ class TClientFile {
     // read. Reusing one buffer keeps a long read in the processor's cache.
     std::size_t ReadNextInto(std::span<TClientRecord> records);
 
-    // Writes the record at the current position and advances by one record; the file grows
-    // at its end. The data reach the disk (fdatasync) before it returns. Retries interrupted
-    // and short writes. No space: 101. Not open, or open for reading only: 5. A failed write leaves
-    // the file's length as it was and never touches bytes before the position.
+    // Writes the record at the current position, over what lies there, and advances by one
+    // record; the file grows at its end. The data reach the disk (fdatasync) before it returns.
+    // Retries interrupted and short writes. No space: 101. Not open, or open for reading only:
+    // 5. A failed write leaves the position and the file's length as they were and never
+    // touches bytes before the position.
     void WriteNext(const TClientRecord& record);
 
     // File length / ClientRecordSize, rounded down. Closed: 103.
@@ -103,8 +104,10 @@ class TClientFile {
 
     // Appends: Write(RecordCount(), record) as one step under an exclusive advisory lock on
     // the file, so two programs appending at once never write over each other's record.
-    // Readers take no lock. Returns the position written. A file removed by another program
-    // since it was opened takes no add: 2, as its records would go with the last handle.
+    // Readers take no lock. Returns the position written; the current position is then behind
+    // the record. A success means the record is in the file and flushed; a failure means it is
+    // not, and leaves the position as it was. A file removed by another program since it was
+    // opened takes no add: 2, as its records would go with the last handle.
     TRecordPosition Append(const TClientRecord& record);
 
     // Appends all records in order as one step under the same lock, with one flush. All or
@@ -124,6 +127,10 @@ class TClientFile {
     std::string path_;
     int fd_ = -1;
     bool writable_ = false;
+    // The current position in bytes. Kept here rather than in the descriptor: every transfer
+    // names its offset (pread, pwrite), so moving the position is no system call and cannot
+    // fail after a write has succeeded.
+    std::int64_t position_ = 0;
 };
 
 // The program's one data file, and its operations by the names the data file's access has always

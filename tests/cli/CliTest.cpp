@@ -317,6 +317,8 @@ struct RefusedCase {
     const char* name;
     std::string csv;
     int line;
+    // What the message says after "line N: ", where a case checks it.
+    std::string reason = "";
 };
 
 void PrintTo(const RefusedCase& c, std::ostream* os) {
@@ -335,6 +337,7 @@ TEST_P(CliRefuses, ImportAddsNothingAndNamesTheLine) {
     EXPECT_TRUE(FileUnchanged(snapshot));
     const std::string prefix = "line " + std::to_string(c.line) + ": ";
     EXPECT_EQ(run.err.substr(0, prefix.size()), prefix) << run.err;
+    EXPECT_EQ(run.err.substr(prefix.size(), c.reason.size()), c.reason) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(readFile(data()), before);
@@ -359,13 +362,17 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"LineCountsBreaksInsideQuotes",
                     Header + "\r\n1,\"Ana\r\nSofia\nRibeiro\",,,,,,\r\n2,Rui,,,,,\r\n", 5},
         RefusedCase{"CarriageReturnAlone", Header + "\r\n1,Ana,,,,,,\r2,Rui,,,,,,\r\n", 2},
-        RefusedCase{"NotInWindows1252", Header + "\r\n" + Good + "2,Āna,,,,,,\r\n", 3},
+        RefusedCase{"NotInWindows1252", Header + "\r\n" + Good + "2,Āna,,,,,,\r\n", 3,
+                    "Nome: the character U+0100"},
         RefusedCase{"CjkInEMail", Header + "\r\n1,Ana,,,,,,中@example.pt\r\n", 2},
         RefusedCase{"Emoji", Header + "\r\n1,Ana 😀,,,,,,\r\n", 2},
-        RefusedCase{"Latin1NotUtf8", Header + "\r\n1,Jo\xE3o,,,,,,\r\n", 2},
-        RefusedCase{"OverlongUtf8", Header + "\r\n1,\xC0\xAF,,,,,,\r\n", 2},
-        RefusedCase{"EncodedSurrogate", Header + "\r\n1,\xED\xA0\x80,,,,,,\r\n", 2},
-        RefusedCase{"Utf8CutShort", Header + "\r\n1,,,,,,,Jo\xC3", 2}),
+        RefusedCase{"Latin1NotUtf8", Header + "\r\n1,Jo\xE3o,,,,,,\r\n", 2,
+                    "Nome is not valid UTF-8"},
+        RefusedCase{"OverlongUtf8", Header + "\r\n1,\xC0\xAF,,,,,,\r\n", 2,
+                    "Nome is not valid UTF-8"},
+        RefusedCase{"EncodedSurrogate", Header + "\r\n1,\xED\xA0\x80,,,,,,\r\n", 2,
+                    "Nome is not valid UTF-8"},
+        RefusedCase{"Utf8CutShort", Header + "\r\n1,,,,,,,Jo\xC3", 2, "EMail is not valid UTF-8"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 TEST_F(CliTest, ImportNamesTheFieldAndCharacterItRefuses) {

@@ -266,6 +266,31 @@ TEST_F(ClientStoreTest, ProgramWideFileRunsTheUsualRoad) {
     EXPECT_FALSE(ClientFile.IsOpen());
 }
 
+// Writing at a position before the end replaces the record there; it never appends. The program
+// itself only adds at the end, where the two would agree.
+TEST_F(ClientStoreTest, WriteBeforeTheEndOverwritesThatRecordOnly) {
+    appendTagged(3);
+    appendTornRecord(100);
+    const std::vector<unsigned char> before = readAll();
+    OpenClientFile(path());
+    WriteClientRecord(1, TaggedRecord(8, 1));
+    EXPECT_EQ(fileLength(), std::int64_t(before.size()));
+    EXPECT_EQ(recordOnDisk(0), TaggedRecord(0, 0));
+    EXPECT_EQ(recordOnDisk(1), TaggedRecord(8, 1));
+    EXPECT_EQ(recordOnDisk(2), TaggedRecord(0, 2));
+    const std::vector<unsigned char> after = readAll();
+    EXPECT_TRUE(std::equal(before.begin() + 3 * 738, before.end(), after.begin() + 3 * 738));
+    // The position is behind the record written.
+    EXPECT_EQ(ReadNextClientRecord(), TaggedRecord(0, 2));
+
+    TClientFile file;
+    file.Open(path());
+    file.Write(0, TaggedRecord(8, 0));
+    EXPECT_EQ(file.RecordCount(), 3);
+    EXPECT_EQ(recordOnDisk(0), TaggedRecord(8, 0));
+    EXPECT_EQ(recordOnDisk(1), TaggedRecord(8, 1));
+}
+
 // Files past 2 GiB: a sparse file whose last records lie beyond byte 2^31.
 TEST_F(ClientStoreTest, RecordsBeyondTwoGibibytesAreAddressedInSixtyFourBits) {
     constexpr std::int64_t TwoGiB = std::int64_t(1) << 31;

@@ -1,0 +1,323 @@
+#include "PosixFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "ClientStore.h"
+
+int TSystemCalls::Stat(const char* path, struct stat* info) {
+    return ::stat(path, info);
+}
+int TSystemCalls::Open(const char* path, int flags) {
+    return ::open(path, flags);
+}
+int TSystemCalls::Fstat(int fd, struct stat* info) {
+    return ::fstat(fd, info);
+}
+int TSystemCalls::Fcntl(int fd, int command, int argument) {
+    return ::fcntl(fd, command, argument);
+}
+ssize_t TSystemCalls::Pread(int fd, void* buffer, std::size_t size, off_t offset) {
+    return ::pread(fd, buffer, size, offset);
+}
+ssize_t TSystemCalls::Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
+    return ::pwrite(fd, buffer, size, offset);
+}
+int TSystemCalls::Fdatasync(int fd) {
+    return ::fdatasync(fd);
+}
+int TSystemCalls::Ftruncate(int fd, off_t length) {
+    return ::ftruncate(fd, length);
+}
+int TSystemCalls::Flock(int fd, int operation) {
+    return ::flock(fd, operation);
+}
+int TSystemCalls::Close(int fd) {
+    return ::close(fd);
+}
+
+namespace {
+
+// The layer a test installed, or none: then the store calls the system directly, with no
+// virtual call in between (which the sanitizer build would check on every call, and cannot
+// check in a process that has run out of file descriptors).
+TSystemCalls* Installed = nullptr;
+
+}  // namespace
+
+TSystemCalls* InstallSystemCalls(TSystemCalls* calls) {
+    TSystemCalls* const before = Installed;
+    Installed = calls;
+    return before;
+}
+
+// The calls the store makes, each through the installed layer when there is one.
+namespace sys {
+namespace {
+
+int Stat(const char* path, struct stat* info) {
+    return Installed ? Installed->Stat(path, info) : ::stat(path, info);
+}
+int Open(const char* path, int flags) {
+    return Installed ? Installed->Open(path, flags) : ::open(path, flags);
+}
+int Fstat(int fd, struct stat* info) {
+    return Installed ? Installed->Fstat(fd, info) : ::fstat(fd, info);
+}
+int Fcntl(int fd, int command, int argument) {
+    return Installed ? Installed->Fcntl(fd, command, argument) : ::fcntl(fd, command, argument);
+}
+ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) {
+    return Installed ? Installed->Pread(fd, buffer, size, offset)
+                     : ::pread(fd, buffer, size, offset);
+}
+ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset) {
+    return Installed ? Installed->Pwrite(fd, buffer, size, offset)
+                     : ::pwrite(fd, buffer, size, offset);
+}
+int Fdatasync(int fd) {
+    return Installed ? Installed->Fdatasync(fd) : ::fdatasync(fd);
+}
+int Ftruncate(int fd, off_t length) {
+    return Installed ? Installed->Ftruncate(fd, length) : ::ftruncate(fd, length);
+}
+int Flock(int fd, int operation) {
+    return Installed ? Installed->Flock(fd, operation) : ::flock(fd, operation);
+}
+int Close(int fd) {
+    return Installed ? Installed->Close(fd) : ::close(fd);
+}
+
+}  // namespace
+}  // namespace sys
+
+namespace posix_file {
+
+namespace {
+
+// A write that could not place all its bytes: the device, the quota or the process's file size
+// limit is full. Everything else keeps the system's own number.
+int WriteFailureCode(int error) {
+    switch (error) {
+        case ENOSPC:
+        case EFBIG:
+        case EDQUOT:
+            return IoDiskFull;
+        default:
+            return SystemFailure(error);
+    }
+}
+
+// The directory a path names its file in: "." when it names none.
+std::string DirectoryPart(const std::string& path) {
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') {
+        trimmed.pop_back();
+    }
+    const std::size_t slash = trimmed.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    if (slash == 0) {
+        return "/";
+    }
+    return trimmed.substr(0, slash);
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat info {};
+    return sys::Stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+int OpenFailureCode(int error, const std::string& path) {
+    switch (error) {
+        case ENOENT:
+            // The system says the same for a missing file and a missing directory; only the
+            // first is "not found", the second is a path that cannot name a file.
+            return IsDirectory(DirectoryPart(path)) ? IoFileNotFound : IoInvalidFilename;
+        case ENOTDIR:
+        case ELOOP:         // symbolic links that lead round in a circle, or too many of them
+        case ENAMETOOLONG:  // the path, or one of its names, is longer than the system takes
+            return IoInvalidFilename;
+        case EMFILE:
+        case ENFILE:
+            return IoTooManyOpenFiles;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+        case EISDIR:
+        // A device or socket with nothing behind it: not a data file, like any file that is
+        // not a regular one.
+        case ENXIO:
+        case ENODEV:
+            return IoAccessDenied;
+        default:
+            return SystemFailure(error);
+    }
+}
+
+// Writes all size bytes at offset, retrying interrupted and short writes. Returns 0, or the
+// code of the failure; done tells how many bytes reached the file either way.
+int WriteAt(int fd, const unsigned char* buffer, std::size_t size, off_t offset,
+            std::size_t& done) {
+    done = 0;
+    while (done < size) {
+        const ssize_t put = sys::Pwrite(fd, buffer + done, size - done, offset + off_t(done));
+        if (put < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return WriteFailureCode(errno);
+        }
+        if (put == 0) {
+            return IoDiskFull;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return 0;
+}
+
+int SyncData(int fd) {
+    while (sys::Fdatasync(fd) != 0) {
+        if (errno != EINTR) {
+            return WriteFailureCode(errno);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void Raise(int failure) {
+    if (failure < 0) {
+        throw ClientFileError(-failure, "I/O error " + std::to_string(-failure));
+    }
+    throw ClientFileError(failure);
+}
+
+int OpenRegularFile(const std::string& path, bool writable) {
+    // A data file is a regular file. A directory, FIFO, device or socket is refused before it
+    // is opened: opening a FIFO releases a writer waiting on it, reading one waits for a
+    // writer that never comes, and opening some devices already acts (a watchdog starts, a
+    // tape rewinds). A path the system cannot look at is left to open, which names the reason.
+    struct stat named {};
+    if (sys::Stat(path.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) {
+        Raise(IoAccessDenied);
+    }
+    // Should the path name something else by the time it is opened, O_NONBLOCK keeps the open
+    // from waiting (for a FIFO's writer, a line's carrier) and O_NOCTTY keeps a terminal from
+    // becoming the program's; the handle is then checked for what it really is.
+    const int access = writable ? O_RDWR : O_RDONLY;
+    int fd;
+    do {
+        fd = sys::Open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        Raise(OpenFailureCode(errno, path));
+    }
+    const auto fail = [fd](int failure) {
+        CloseFlushed(fd);
+        Raise(failure);
+    };
+    struct stat info {};
+    if (sys::Fstat(fd, &info) != 0) {
+        fail(SystemFailure(errno));
+    }
+    if (!S_ISREG(info.st_mode)) {
+        fail(IoAccessDenied);
+    }
+    // Reads and writes of the data file itself wait for the disk as usual.
+    const int status = sys::Fcntl(fd, F_GETFL, 0);
+    if (status < 0 || sys::Fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+        fail(SystemFailure(errno));
+    }
+    return fd;
+}
+
+void CloseFlushed(int fd) {
+    static_cast<void>(sys::Close(fd));
+}
+
+off_t FileLength(int fd) {
+    struct stat info {};
+    if (sys::Fstat(fd, &info) != 0) {
+        Raise(SystemFailure(errno));
+    }
+    return info.st_size;
+}
+
+off_t AddableFileLength(int fd) {
+    struct stat info {};
+    if (sys::Fstat(fd, &info) != 0) {
+        Raise(SystemFailure(errno));
+    }
+    if (info.st_nlink == 0) {
+        Raise(IoFileNotFound);
+    }
+    return info.st_size;
+}
+
+std::size_t ReadAt(int fd, unsigned char* buffer, std::size_t size, off_t offset) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = sys::Pread(fd, buffer + done, size - done, offset + off_t(done));
+        if (got < 0) {
+            // A network or FUSE file system can interrupt a read that waits for its server.
+            if (errno == EINTR) {
+                continue;
+            }
+            Raise(SystemFailure(errno));
+        }
+        if (got == 0) {
+            break;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void WriteDurably(int fd, const unsigned char* buffer, std::size_t size, off_t offset,
+                  off_t lengthBefore) {
+    std::size_t done = 0;
+    int failure = WriteAt(fd, buffer, size, offset, done);
+    if (failure == 0) {
+        failure = SyncData(fd);
+    }
+    if (failure == 0) {
+        return;
+    }
+    // Cut back only growth that is ours: a file that reaches past our bytes was made longer by
+    // a writer that takes no lock, and keeps its length. An add runs this under its lock, so no
+    // writer that locks can have added meanwhile; the cut must come before the lock is let go,
+    // or the next writer's records would go with it. When the length cannot be had, the file
+    // is taken to end where our bytes do.
+    const off_t ours = offset + off_t(done);
+    struct stat info {};
+    const off_t lengthNow = sys::Fstat(fd, &info) == 0 ? info.st_size : ours;
+    if (lengthNow > lengthBefore && lengthNow <= ours) {
+        // The write's failure is what the caller must hear about; if cutting back fails too
+        // there is nothing better to report, so its result only decides a retry.
+        while (sys::Ftruncate(fd, lengthBefore) != 0 && errno == EINTR) {
+        }
+    }
+    Raise(failure);
+}
+
+TExclusiveLock::TExclusiveLock(int fd) : fd_(fd) {
+    while (sys::Flock(fd_, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            Raise(SystemFailure(errno));
+        }
+    }
+}
+
+TExclusiveLock::~TExclusiveLock() {
+    // Unlocking an open descriptor we locked cannot fail in a way we could act on here; closing
+    // the file would release the lock anyway.
+    static_cast<void>(sys::Flock(fd_, LOCK_UN));
+}
+
+}  // namespace posix_file
