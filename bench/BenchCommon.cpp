@@ -74,7 +74,13 @@ bool TListWindow::Show() {
     window_.activateWindow();
     const bool active = ProcessEventsUntil([this] { return window_.isActiveWindow(); });
     QCoreApplication::processEvents();
-    return active;
+    return active && WaitReady();
+}
+
+bool TListWindow::WaitReady() {
+    return ProcessEventsUntil([this] {
+        return Grid().rowCount() == records_ && Names().count() == records_;
+    });
 }
 
 void TListWindow::Hide() {
@@ -89,10 +95,15 @@ void TListWindow::Hide() {
 void TListWindow::Load() {
     commands_.FormActivate();
     QCoreApplication::processEvents();
+    WaitReady();
 }
 
 QAbstractItemModel& TListWindow::Grid() const {
-    return *window_.findChild<QTableView*>(QStringLiteral("StringGrid1"))->model();
+    return *GridView().model();
+}
+
+QTableView& TListWindow::GridView() const {
+    return *window_.findChild<QTableView*>(QStringLiteral("StringGrid1"));
 }
 
 TNameComboBox& TListWindow::Names() const {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTableView>
 #include <memory>
 #include <string>
 
@@ -119,6 +120,133 @@ void BM_GridRowsOnly(benchmark::State& state) {
         }
         view.SetRowCount(row);
         view.EndLoad();
+    }
+    CountRecords(state, n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the user waits for: the first screen of rows, and everything ready.
+
+// Tells when the grid has painted a screen of the loaded rows: a paint of its cells while the
+// grid shows the file's N rows (before the load it shows five empty ones).
+class TRowsPainted : public QObject {
+  public:
+    TRowsPainted(TListWindow& list) : list_(list) {
+        list_.GridView().viewport()->installEventFilter(this);
+    }
+    bool Painted() const { return painted_; }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && list_.Grid().rowCount() == list_.Records()) {
+            painted_ = true;
+        }
+        return false;
+    }
+
+  private:
+    TListWindow& list_;
+    bool painted_ = false;
+};
+
+// The first showing of a new list window up to its first screen of rows painted: what the
+// user sees first after "Banco de Dados".
+void BM_ListFirstRows(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    DropLoadedListWindow();  // the list window is modal: one at a time
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<TListWindow>(n);
+        TRowsPainted painted(*list);
+        state.ResumeTiming();
+        list->Window().show();
+        list->Window().activateWindow();
+        const bool shown = ProcessEventsUntil([&painted] { return painted.Painted(); });
+        state.PauseTiming();
+        const std::string wrong = !shown ? "the rows were never painted"
+                                  : !list->WaitReady() ? "the load did not finish"
+                                                       : list->CheckLoaded();
+        list.reset();
+        state.ResumeTiming();
+        if (!wrong.empty()) {
+            state.SkipWithError(wrong.c_str());
+            break;
+        }
+    }
+    CountRecords(state, n);
+}
+
+// The key typed into the name box once the window is shown: the search for the early
+// client's name, answered by the second record (or a namesake before it).
+struct TReadyKey {
+    QString preset = QString::fromUtf8(EarlyMatchSearch.preset);
+    QString key = QString::fromUtf8(EarlyMatchSearch.key);
+    QKeyEvent press{QEvent::KeyPress, key.toUpper().at(0).unicode(), Qt::NoModifier, key};
+};
+
+// Shows the window and types the key at once, then waits for everything: the grid's rows, every
+// name, and the look-up's answer. Empty when all is there, else what is wrong.
+std::string ShowReadyAndType(TListWindow& list, TReadyKey& key) {
+    list.Window().show();
+    list.Window().activateWindow();
+    if (!ProcessEventsUntil([&list] { return list.Window().isActiveWindow(); })) {
+        return "the list window did not become active";
+    }
+    TNameComboBox& box = list.Names();
+    box.lineEdit()->setText(key.preset);
+    QApplication::sendEvent(&box, &key.press);
+    if (!list.WaitReady()) {
+        return "the load did not finish";
+    }
+    if (box.SelectedIndex() < 0 || box.SelectedIndex() > 1) {
+        return "the look-up did not answer with the early name";
+    }
+    return {};
+}
+
+// The first showing of a new window until everything is ready: the row count, every name in
+// the name box, and a key typed at once answered.
+void BM_ListReadyFirst(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    DropLoadedListWindow();
+    TReadyKey key;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto list = std::make_unique<TListWindow>(n);
+        state.ResumeTiming();
+        const std::string wrong = ShowReadyAndType(*list, key);
+        state.PauseTiming();
+        const std::string wrongAfter = wrong.empty() ? list->CheckLoaded() : wrong;
+        list.reset();
+        state.ResumeTiming();
+        if (!wrongAfter.empty()) {
+            state.SkipWithError(wrongAfter.c_str());
+            break;
+        }
+    }
+    CountRecords(state, n);
+}
+
+// The same for a later showing of the window that showed the file before.
+void BM_ListReadyAgain(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    TListWindow* list = Loaded(state);
+    if (list == nullptr) {
+        return;
+    }
+    TReadyKey key;
+    for (auto _ : state) {
+        state.PauseTiming();
+        list->Hide();
+        state.ResumeTiming();
+        const std::string wrong = ShowReadyAndType(*list, key);
+        if (!wrong.empty()) {
+            state.SkipWithError(wrong.c_str());
+            break;
+        }
+    }
+    if (const std::string wrong = list->CheckLoaded(); !wrong.empty()) {
+        state.SkipWithError(wrong.c_str());
     }
     CountRecords(state, n);
 }
@@ -380,6 +508,17 @@ void RegisterListBenchmarks(const std::vector<std::int64_t>& counts) {
             ->Iterations(n >= 1'000'000 ? 3
                          : large        ? 5
                                         : 20);
+        for (const TNamed& named : {TNamed{"BM_ListFirstRows", BM_ListFirstRows},
+                                    TNamed{"BM_ListReadyFirst", BM_ListReadyFirst},
+                                    TNamed{"BM_ListReadyAgain", BM_ListReadyAgain}}) {
+            RegisterBenchmark(named.name, named.function)
+                ->Arg(n)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(n >= 1'000'000 ? 5
+                             : large        ? 10
+                                            : 20);
+        }
         RegisterBenchmark("BM_ListLoad", BM_ListLoad)
             ->Arg(n)
             ->UseRealTime()

@@ -173,11 +173,13 @@ class TScriptedDialogs : public TDialogRunner {
             failure_ = "the list window did not become active";
             return;
         }
+        const auto* grid = form3.findChild<QTableView*>(QStringLiteral("StringGrid1"));
+        const auto* names = form3.findChild<TNameComboBox*>(QStringLiteral("ComboBox1"));
+        // Every name in the box: the load has finished.
+        ProcessEventsUntil([&] { return names == nullptr || names->count() == records_; });
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
-        const auto* grid = form3.findChild<QTableView*>(QStringLiteral("StringGrid1"));
-        const auto* names = form3.findChild<TNameComboBox*>(QStringLiteral("ComboBox1"));
         if (grid == nullptr || names == nullptr || names->count() != records_ ||
             (records_ > 0 && grid->model()->rowCount() != records_)) {
             failure_ = "the list window does not show every client";
