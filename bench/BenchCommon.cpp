@@ -78,9 +78,8 @@ bool TListWindow::Show() {
 }
 
 bool TListWindow::WaitReady() {
-    return ProcessEventsUntil([this] {
-        return Grid().rowCount() == records_ && Names().count() == records_;
-    });
+    return ProcessEventsUntil(
+        [this] { return Grid().rowCount() == records_ && Names().count() == records_; });
 }
 
 void TListWindow::Hide() {

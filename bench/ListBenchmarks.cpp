@@ -107,20 +107,11 @@ void BM_GridRowsOnly(benchmark::State& state) {
     ListWindowView& view = list->Window();
     for (auto _ : state) {
         view.BeginLoad();
-        file.Seek(0);
-        int row = 1;
-        for (;;) {
-            const std::vector<TClientRecord> batch = file.ReadNextBatch(4096);
-            if (batch.empty()) {
-                break;
-            }
-            for (const TClientRecord& record : batch) {
-                view.SetRecordRow(row++, record);
-            }
-        }
-        view.SetRowCount(row);
+        view.ShowRecordsOf(file);
+        view.SetRowCount(static_cast<int>(file.RecordCount()) + 1);
         view.EndLoad();
     }
+    list->Load();  // the window's own file again
     CountRecords(state, n);
 }
 
@@ -163,7 +154,7 @@ void BM_ListFirstRows(benchmark::State& state) {
         list->Window().activateWindow();
         const bool shown = ProcessEventsUntil([&painted] { return painted.Painted(); });
         state.PauseTiming();
-        const std::string wrong = !shown ? "the rows were never painted"
+        const std::string wrong = !shown               ? "the rows were never painted"
                                   : !list->WaitReady() ? "the load did not finish"
                                                        : list->CheckLoaded();
         list.reset();
@@ -470,11 +461,10 @@ void BM_DropDown(benchmark::State& state) {
 }
 void BM_DropDownTenNames(benchmark::State& state) {
     TNameComboBox box;
-    box.BeginUpdate();
     for (int i = 0; i < 10; ++i) {
         box.AddName(ClientName(i, 10));
     }
-    box.EndUpdate();
+    box.Publish();
     DropDown(state, box);
 }
 

@@ -146,6 +146,7 @@ TEST_F(ListWindowTest, NameBoxLeavesLookUpAndMeasuringToItself) {
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->uniformItemSizes());
     box->AddName("Ana");
+    box->Publish();
     EXPECT_EQ(list->sizeHintForRow(0), 13);
 }
 
@@ -193,11 +194,10 @@ TEST(NameLookUp, ResumedSearchesMatchAFullScan) {
     TNameComboBox box;
     const std::vector<std::string> names = {"Bea",        "ana", "Ana Rita",  "Anabela",
                                             "ANA RITA B", "Zé",  "Ana Rita C"};
-    box.BeginUpdate();
     for (const std::string& name : names) {
         box.AddName(name);
     }
-    box.EndUpdate();
+    box.Publish();
     const auto fullScan = [&](const QString& text) {
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (FromAnsi(names[i]).startsWith(text, Qt::CaseInsensitive)) {
@@ -219,11 +219,14 @@ TEST(NameLookUp, ClearingEmptiesItemsTextAndPick) {
     TNameComboBox box;
     box.AddName("Ana");
     box.AddName("Bruno");
+    box.Publish();
     EXPECT_EQ(box.count(), 2);
     EXPECT_TRUE(box.currentText().isEmpty());  // adding picks nothing
     EXPECT_EQ(box.SelectedIndex(), -1);
     box.lineEdit()->setText(QStringLiteral("Bru"));
     box.ClearNames();
+    EXPECT_TRUE(box.currentText().isEmpty());  // at once; the items when published
+    box.Publish();
     EXPECT_EQ(box.count(), 0);
     EXPECT_TRUE(box.currentText().isEmpty());
 }
