@@ -34,7 +34,8 @@ class TPackedNames {
     // Name i; empty past the end.
     std::string_view Name(int i) const;
 
-    // The first name at index from or after for which match(name) holds; -1 when none does.
+    // The first name at index from or after for which match(bytes, length) holds; -1 when
+    // none does. The scan runs over the packed bytes block by block, for the type-ahead.
     template <typename TMatch>
     int FindFrom(int from, TMatch&& match) const {
         if (from < 0) {
@@ -43,21 +44,22 @@ class TPackedNames {
         if (from >= count_) {
             return -1;
         }
-        std::uint64_t at = Skip(marks_[static_cast<std::size_t>(from) / MarkEvery],
-                                static_cast<std::size_t>(from) % MarkEvery);
-        std::size_t block = at / BlockBytes;
-        std::size_t offset = at % BlockBytes;
-        for (int i = from; i < count_; ++i) {
-            if (offset >= blocks_[block].used) {
-                ++block;
-                offset = 0;
+        const std::uint64_t at = Skip(marks_[static_cast<std::size_t>(from) / MarkEvery],
+                                      static_cast<std::size_t>(from) % MarkEvery);
+        int i = from;
+        for (std::size_t b = at / BlockBytes; b < blocks_.size(); ++b) {
+            const unsigned char* p = blocks_[b].bytes.get();
+            const unsigned char* const end = p + blocks_[b].used;
+            if (b == at / BlockBytes) {
+                p += at % BlockBytes;
             }
-            const unsigned char* p = blocks_[block].bytes.get() + offset;
-            const std::size_t length = p[0];
-            if (match(std::string_view(reinterpret_cast<const char*>(p + 1), length))) {
-                return i;
+            for (; p < end; ++i) {
+                const std::size_t length = p[0];
+                if (match(p + 1, length)) {
+                    return i;
+                }
+                p += 1 + length;
             }
-            offset += 1 + length;
         }
         return -1;
     }

@@ -104,20 +104,26 @@ std::optional<std::string> TNameListModel::FoldedKey(const QString& text) {
 }
 
 int TNameListModel::FindPrefix(std::string_view foldedKey, int from) const {
-    const auto& fold = FoldTable();
     const std::size_t n = foldedKey.size();
-    const auto* key = reinterpret_cast<const unsigned char*>(foldedKey.data());
-    return names_.FindFrom(from, [&](std::string_view name) {
-        if (name.size() < n) {
-            return false;
-        }
-        const auto* bytes = reinterpret_cast<const unsigned char*>(name.data());
-        std::size_t k = 0;
-        while (k < n && fold[bytes[k]] == key[k]) {
-            ++k;
-        }
-        return k == n;
-    });
+    if (n == 0) {
+        return from < Count() ? std::max(from, 0) : -1;
+    }
+    // Copies the scan keeps in registers: the name bytes it reads could otherwise stand for
+    // any of them.
+    const unsigned char* const fold = FoldTable().data();
+    const auto* const key = reinterpret_cast<const unsigned char*>(foldedKey.data());
+    const unsigned char first = key[0];
+    return names_.FindFrom(from,
+                           [fold, key, n, first](const unsigned char* name, std::size_t length) {
+                               if (length < n || fold[name[0]] != first) {
+                                   return false;
+                               }
+                               std::size_t k = 1;
+                               while (k < n && fold[name[k]] == key[k]) {
+                                   ++k;
+                               }
+                               return k == n;
+                           });
 }
 
 bool TNameListModel::Valid(const QModelIndex& index) const {

@@ -232,3 +232,47 @@ TEST(NameLookUp, ClearingEmptiesItemsTextAndPick) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names are read while the window is already shown. A key typed at once waits for all of
+// them and gets the exact answer: the first match in file order, never one from a part.
+TEST_F(ListWindowTest, ALookUpTypedBeforeTheNamesAreReadWaitsForEveryName) {
+    constexpr int Records = 60000;
+    {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < Records; ++i) {
+            const TClientRecord record =
+                MakeRecord(Client(std::to_string(i + 1), i == Records - 1 ? "Zulmira" : "Ana"));
+            out.write(reinterpret_cast<const char*>(record.bytes.data()), ClientRecordSize);
+        }
+    }
+    Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    Names()->setFocus();
+    Type(QStringLiteral("z"));
+    EXPECT_FALSE(Window().NamesPending());
+    EXPECT_EQ(Names()->SelectedIndex(), Records - 1);
+    EXPECT_EQ(Names()->currentText(), QStringLiteral("zulmira"));
+    EXPECT_EQ(Names()->count(), Records);
+    EXPECT_EQ(GridModel()->rowCount(), Records);
+    EXPECT_TRUE(runner_.Messages().empty());
+}
+
+// A names read that fails shows the error box, with the names read before it in the list.
+TEST_F(ListWindowTest, AFailingNamesReadShowsTheErrorBox) {
+    Append(Client("1", "Ana"));
+    Show();
+    TClientFile closed;
+    Window().BeginLoad();
+    Window().ClearNames();
+    Window().LoadNames(std::make_unique<TNameLoad>(closed, 3));
+    Window().EndLoad();
+    Window().WaitForNames();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runner_.Messages(), (std::vector<QString>{"I/O error 103."}));
+    EXPECT_EQ(Names()->count(), 0);
+    EXPECT_FALSE(Window().NamesPending());
+}
+
+}  // namespace
