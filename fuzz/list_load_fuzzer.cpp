@@ -3,9 +3,9 @@
 // the two models as TForm3 does, without widgets.
 //
 // The file is loaded three times, as the window does at each showing: from a first part of
-// the input, from the whole input (rows grow over rows kept from before), and from a shorter
-// part (rows beyond the count are kept hidden). The last input byte picks the parts and the
-// row and name the commands are then tried on.
+// the input, from the whole input (more rows than before), and from a shorter part (the file
+// cut short). The grid reads its rows from the file, the names are read on a thread of their
+// own. The last input byte picks the parts and the row and name the commands are then tried on.
 //
 // Checks after each load: the grid has one row per whole record and the header row, every
 // cell shows its record's field, the name list holds every record's name in file order, the
