@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,18 +32,21 @@ TListWindow* Loaded(benchmark::State& state) {
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-// The first showing of a new list window, as the first "Banco de Dados" shows it: the window
-// is shown, its activation loads the file of N clients, and it is laid out and painted.
-void BM_ListLoadFirst(benchmark::State& state) {
+// Times show on a new list window of N clients each iteration, as the first "Banco de Dados"
+// shows it; show returns what is wrong, or nothing. The window then finishes its load and is
+// checked, untimed.
+void FirstShowings(benchmark::State& state, const std::function<std::string(TListWindow&)>& show) {
     const std::int64_t n = state.range(0);
     DropLoadedListWindow();  // the list window is modal: one at a time
     for (auto _ : state) {
         state.PauseTiming();
         auto list = std::make_unique<TListWindow>(n);
         state.ResumeTiming();
-        const bool shown = list->Show();
+        std::string wrong = show(*list);
         state.PauseTiming();
-        const std::string wrong = shown ? list->CheckLoaded() : "the window did not become active";
+        if (wrong.empty()) {
+            wrong = list->WaitReady() ? list->CheckLoaded() : "the load did not finish";
+        }
         list.reset();
         state.ResumeTiming();
         if (!wrong.empty()) {
@@ -53,9 +57,9 @@ void BM_ListLoadFirst(benchmark::State& state) {
     CountRecords(state, n);
 }
 
-// A later showing of the window that already showed the file, as each later "Banco de Dados"
-// shows it.
-void BM_ListShowAgain(benchmark::State& state) {
+// Times show on the loaded window of N clients, hidden before each iteration, as each later
+// "Banco de Dados" shows it.
+void LaterShowings(benchmark::State& state, const std::function<std::string(TListWindow&)>& show) {
     const std::int64_t n = state.range(0);
     TListWindow* list = Loaded(state);
     if (list == nullptr) {
@@ -65,8 +69,8 @@ void BM_ListShowAgain(benchmark::State& state) {
         state.PauseTiming();
         list->Hide();
         state.ResumeTiming();
-        if (!list->Show()) {
-            state.SkipWithError("the list window did not become active");
+        if (const std::string wrong = show(*list); !wrong.empty()) {
+            state.SkipWithError(wrong.c_str());
             break;
         }
     }
@@ -74,6 +78,21 @@ void BM_ListShowAgain(benchmark::State& state) {
         state.SkipWithError(wrong.c_str());
     }
     CountRecords(state, n);
+}
+
+std::string ShowLoaded(TListWindow& list) {
+    return list.Show() ? std::string() : "the window did not become active";
+}
+
+// The first showing of a new list window: the window is shown, its activation loads the file
+// of N clients, and it is laid out and painted.
+void BM_ListLoadFirst(benchmark::State& state) {
+    FirstShowings(state, ShowLoaded);
+}
+
+// A later showing of the window that already showed the file.
+void BM_ListShowAgain(benchmark::State& state) {
+    LaterShowings(state, ShowLoaded);
 }
 
 // The load command alone (TForm3Commands::FormActivate with the window as its view, up to the
@@ -122,7 +141,7 @@ void BM_GridRowsOnly(benchmark::State& state) {
 // grid shows the file's N rows (before the load it shows five empty ones).
 class TRowsPainted : public QObject {
   public:
-    TRowsPainted(TListWindow& list) : list_(list) {
+    explicit TRowsPainted(TListWindow& list) : list_(list) {
         list_.GridView().viewport()->installEventFilter(this);
     }
     bool Painted() const { return painted_; }
@@ -143,28 +162,14 @@ class TRowsPainted : public QObject {
 // The first showing of a new list window up to its first screen of rows painted: what the
 // user sees first after "Banco de Dados".
 void BM_ListFirstRows(benchmark::State& state) {
-    const std::int64_t n = state.range(0);
-    DropLoadedListWindow();  // the list window is modal: one at a time
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto list = std::make_unique<TListWindow>(n);
-        TRowsPainted painted(*list);
-        state.ResumeTiming();
-        list->Window().show();
-        list->Window().activateWindow();
-        const bool shown = ProcessEventsUntil([&painted] { return painted.Painted(); });
-        state.PauseTiming();
-        const std::string wrong = !shown               ? "the rows were never painted"
-                                  : !list->WaitReady() ? "the load did not finish"
-                                                       : list->CheckLoaded();
-        list.reset();
-        state.ResumeTiming();
-        if (!wrong.empty()) {
-            state.SkipWithError(wrong.c_str());
-            break;
-        }
-    }
-    CountRecords(state, n);
+    FirstShowings(state, [](TListWindow& list) {
+        TRowsPainted painted(list);
+        list.Window().show();
+        list.Window().activateWindow();
+        return ProcessEventsUntil([&painted] { return painted.Painted(); })
+                   ? std::string()
+                   : "the rows were never painted";
+    });
 }
 
 // The key typed into the name box once the window is shown: the search for the early
@@ -198,48 +203,14 @@ std::string ShowReadyAndType(TListWindow& list, TReadyKey& key) {
 // The first showing of a new window until everything is ready: the row count, every name in
 // the name box, and a key typed at once answered.
 void BM_ListReadyFirst(benchmark::State& state) {
-    const std::int64_t n = state.range(0);
-    DropLoadedListWindow();
     TReadyKey key;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto list = std::make_unique<TListWindow>(n);
-        state.ResumeTiming();
-        const std::string wrong = ShowReadyAndType(*list, key);
-        state.PauseTiming();
-        const std::string wrongAfter = wrong.empty() ? list->CheckLoaded() : wrong;
-        list.reset();
-        state.ResumeTiming();
-        if (!wrongAfter.empty()) {
-            state.SkipWithError(wrongAfter.c_str());
-            break;
-        }
-    }
-    CountRecords(state, n);
+    FirstShowings(state, [&key](TListWindow& list) { return ShowReadyAndType(list, key); });
 }
 
 // The same for a later showing of the window that showed the file before.
 void BM_ListReadyAgain(benchmark::State& state) {
-    const std::int64_t n = state.range(0);
-    TListWindow* list = Loaded(state);
-    if (list == nullptr) {
-        return;
-    }
     TReadyKey key;
-    for (auto _ : state) {
-        state.PauseTiming();
-        list->Hide();
-        state.ResumeTiming();
-        const std::string wrong = ShowReadyAndType(*list, key);
-        if (!wrong.empty()) {
-            state.SkipWithError(wrong.c_str());
-            break;
-        }
-    }
-    if (const std::string wrong = list->CheckLoaded(); !wrong.empty()) {
-        state.SkipWithError(wrong.c_str());
-    }
-    CountRecords(state, n);
+    LaterShowings(state, [&key](TListWindow& list) { return ShowReadyAndType(list, key); });
 }
 
 // ---------------------------------------------------------------------------------------------
