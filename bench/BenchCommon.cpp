@@ -78,8 +78,11 @@ bool TListWindow::Show() {
 }
 
 bool TListWindow::WaitReady() {
-    return ProcessEventsUntil(
-        [this] { return Grid().rowCount() == records_ && Names().count() == records_; });
+    // Until the names are taken, the name box still counts the names of the showing before.
+    return ProcessEventsUntil([this] {
+        return !window_.NamesPending() && Grid().rowCount() == records_ &&
+               Names().count() == records_;
+    });
 }
 
 void TListWindow::Hide() {

@@ -53,8 +53,8 @@ class TListWindow {
     // list are ready for use. False when the window did not become active.
     bool Show();
     void Hide();
-    // Processes events until the load has finished: the grid shows N rows and the name box
-    // holds N names. False when it did not within the usual time-out.
+    // Processes events until the load has finished: the names are read and taken, the grid
+    // shows N rows and the name box holds N names. False when it did not within the usual time-out.
     bool WaitReady();
     // The load command again (TForm3Commands::FormActivate on this window, as its activation
     // runs it), then the events it left.

@@ -32,6 +32,7 @@
 #include "Program.h"
 #include "Run.h"
 #include "Shell.h"
+#include "Unit3.h"
 
 extern char** environ;
 
@@ -176,7 +177,11 @@ class TScriptedDialogs : public TDialogRunner {
         const auto* grid = form3.findChild<QTableView*>(QStringLiteral("StringGrid1"));
         const auto* names = form3.findChild<TNameComboBox*>(QStringLiteral("ComboBox1"));
         // Every name in the box: the load has finished.
-        ProcessEventsUntil([&] { return names == nullptr || names->count() == records_; });
+        const auto* list = qobject_cast<TForm3*>(&form3);
+        ProcessEventsUntil([&] {
+            return list == nullptr ||
+                   (!list->NamesPending() && names != nullptr && names->count() == records_);
+        });
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
