@@ -125,8 +125,8 @@ def ms(seconds, digits=3):
     return "—" if seconds is None else f"{seconds * 1e3:.{digits}f}"
 
 
-def ratio(value):
-    return "—" if value is None else f"{value:.2f}x"
+def ratio(value, digits=2):
+    return "—" if value is None else f"{value:.{digits}f}x"
 
 
 def megabytes(value):
@@ -244,8 +244,8 @@ def report(run):
                 f"{n:,}",
                 megabytes(file_bytes),
                 megabytes(peak),
-                ratio(divide(peak, file_bytes)),
-                ratio(divide(None if peak is None or empty is None else peak - empty, file_bytes)),
+                ratio(divide(peak, file_bytes), 3),
+                ratio(divide(None if peak is None or empty is None else peak - empty, file_bytes), 3),
             ]
         )
     out.append(
@@ -324,7 +324,7 @@ def report(run):
         ["List load at least 10x faster than one record per call", ratio(per_record), verdict(per_record, TARGET_PER_RECORD_OVER_LOAD, at_most=False)],
         ["Type-ahead worst case under 16 ms", "—" if worst_ms is None else f"{worst_ms:.3f} ms", verdict(worst_ms, TARGET_TYPE_AHEAD_WORST_MS)],
         ["Type-ahead early match under 1 ms", "—" if early_ms is None else f"{early_ms:.3f} ms", verdict(early_ms, TARGET_TYPE_AHEAD_EARLY_MS)],
-        ["Peak memory at most 0.1x the file", ratio(peak), verdict(peak, TARGET_MEMORY_RATIO)],
+        ["Peak memory at most 0.1x the file", ratio(peak, 3), verdict(peak, TARGET_MEMORY_RATIO)],
         ["Start-up within 1.2x an empty Qt window", ratio(start_ratio), verdict(start_ratio, TARGET_STARTUP_RATIO)],
     ]
     first_rows_all = [run.seconds("BM_ListFirstRows", n) for n in counts]
