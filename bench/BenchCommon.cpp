@@ -74,7 +74,15 @@ bool TListWindow::Show() {
     window_.activateWindow();
     const bool active = ProcessEventsUntil([this] { return window_.isActiveWindow(); });
     QCoreApplication::processEvents();
-    return active;
+    return active && WaitReady();
+}
+
+bool TListWindow::WaitReady() {
+    // Until the names are taken, the name box still counts the names of the showing before.
+    return ProcessEventsUntil([this] {
+        return !window_.NamesPending() && Grid().rowCount() == records_ &&
+               Names().count() == records_;
+    });
 }
 
 void TListWindow::Hide() {
@@ -89,10 +97,15 @@ void TListWindow::Hide() {
 void TListWindow::Load() {
     commands_.FormActivate();
     QCoreApplication::processEvents();
+    WaitReady();
 }
 
 QAbstractItemModel& TListWindow::Grid() const {
-    return *window_.findChild<QTableView*>(QStringLiteral("StringGrid1"))->model();
+    return *GridView().model();
+}
+
+QTableView& TListWindow::GridView() const {
+    return *window_.findChild<QTableView*>(QStringLiteral("StringGrid1"));
 }
 
 TNameComboBox& TListWindow::Names() const {

@@ -21,6 +21,7 @@
 #include "ViewFakes.h"
 
 class QAbstractItemModel;
+class QTableView;
 class TNameComboBox;
 
 namespace bench {
@@ -52,6 +53,9 @@ class TListWindow {
     // list are ready for use. False when the window did not become active.
     bool Show();
     void Hide();
+    // Processes events until the load has finished: the names are read and taken, the grid
+    // shows N rows and the name box holds N names. False when it did not within the usual time-out.
+    bool WaitReady();
     // The load command again (TForm3Commands::FormActivate on this window, as its activation
     // runs it), then the events it left.
     void Load();
@@ -62,6 +66,7 @@ class TListWindow {
     std::int64_t Records() const { return records_; }
     TForm3& Window() { return window_; }
     QAbstractItemModel& Grid() const;
+    QTableView& GridView() const;
     TNameComboBox& Names() const;
 
   private:

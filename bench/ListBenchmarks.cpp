@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTableView>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,18 +32,21 @@ TListWindow* Loaded(benchmark::State& state) {
 // ---------------------------------------------------------------------------------------------
 // Loading
 
-// The first showing of a new list window, as the first "Banco de Dados" shows it: the window
-// is shown, its activation loads the file of N clients, and it is laid out and painted.
-void BM_ListLoadFirst(benchmark::State& state) {
+// Times show on a new list window of N clients each iteration, as the first "Banco de Dados"
+// shows it; show returns what is wrong, or nothing. The window then finishes its load and is
+// checked, untimed.
+void FirstShowings(benchmark::State& state, const std::function<std::string(TListWindow&)>& show) {
     const std::int64_t n = state.range(0);
     DropLoadedListWindow();  // the list window is modal: one at a time
     for (auto _ : state) {
         state.PauseTiming();
         auto list = std::make_unique<TListWindow>(n);
         state.ResumeTiming();
-        const bool shown = list->Show();
+        std::string wrong = show(*list);
         state.PauseTiming();
-        const std::string wrong = shown ? list->CheckLoaded() : "the window did not become active";
+        if (wrong.empty()) {
+            wrong = list->WaitReady() ? list->CheckLoaded() : "the load did not finish";
+        }
         list.reset();
         state.ResumeTiming();
         if (!wrong.empty()) {
@@ -52,9 +57,9 @@ void BM_ListLoadFirst(benchmark::State& state) {
     CountRecords(state, n);
 }
 
-// A later showing of the window that already showed the file, as each later "Banco de Dados"
-// shows it.
-void BM_ListShowAgain(benchmark::State& state) {
+// Times show on the loaded window of N clients, hidden before each iteration, as each later
+// "Banco de Dados" shows it.
+void LaterShowings(benchmark::State& state, const std::function<std::string(TListWindow&)>& show) {
     const std::int64_t n = state.range(0);
     TListWindow* list = Loaded(state);
     if (list == nullptr) {
@@ -64,8 +69,8 @@ void BM_ListShowAgain(benchmark::State& state) {
         state.PauseTiming();
         list->Hide();
         state.ResumeTiming();
-        if (!list->Show()) {
-            state.SkipWithError("the list window did not become active");
+        if (const std::string wrong = show(*list); !wrong.empty()) {
+            state.SkipWithError(wrong.c_str());
             break;
         }
     }
@@ -73,6 +78,21 @@ void BM_ListShowAgain(benchmark::State& state) {
         state.SkipWithError(wrong.c_str());
     }
     CountRecords(state, n);
+}
+
+std::string ShowLoaded(TListWindow& list) {
+    return list.Show() ? std::string() : "the window did not become active";
+}
+
+// The first showing of a new list window: the window is shown, its activation loads the file
+// of N clients, and it is laid out and painted.
+void BM_ListLoadFirst(benchmark::State& state) {
+    FirstShowings(state, ShowLoaded);
+}
+
+// A later showing of the window that already showed the file.
+void BM_ListShowAgain(benchmark::State& state) {
+    LaterShowings(state, ShowLoaded);
 }
 
 // The load command alone (TForm3Commands::FormActivate with the window as its view, up to the
@@ -106,21 +126,91 @@ void BM_GridRowsOnly(benchmark::State& state) {
     ListWindowView& view = list->Window();
     for (auto _ : state) {
         view.BeginLoad();
-        file.Seek(0);
-        int row = 1;
-        for (;;) {
-            const std::vector<TClientRecord> batch = file.ReadNextBatch(4096);
-            if (batch.empty()) {
-                break;
-            }
-            for (const TClientRecord& record : batch) {
-                view.SetRecordRow(row++, record);
-            }
-        }
-        view.SetRowCount(row);
+        view.ShowRecordsOf(file);
+        view.SetRowCount(static_cast<int>(file.RecordCount()) + 1);
         view.EndLoad();
     }
+    list->Load();  // the window's own file again
     CountRecords(state, n);
+}
+
+// ---------------------------------------------------------------------------------------------
+// What the user waits for: the first screen of rows, and everything ready.
+
+// Tells when the grid has painted a screen of the loaded rows: a paint of its cells while the
+// grid shows the file's N rows (before the load it shows five empty ones).
+class TRowsPainted : public QObject {
+  public:
+    explicit TRowsPainted(TListWindow& list) : list_(list) {
+        list_.GridView().viewport()->installEventFilter(this);
+    }
+    bool Painted() const { return painted_; }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && list_.Grid().rowCount() == list_.Records()) {
+            painted_ = true;
+        }
+        return false;
+    }
+
+  private:
+    TListWindow& list_;
+    bool painted_ = false;
+};
+
+// The first showing of a new list window up to its first screen of rows painted: what the
+// user sees first after "Banco de Dados".
+void BM_ListFirstRows(benchmark::State& state) {
+    FirstShowings(state, [](TListWindow& list) {
+        TRowsPainted painted(list);
+        list.Window().show();
+        list.Window().activateWindow();
+        return ProcessEventsUntil([&painted] { return painted.Painted(); })
+                   ? std::string()
+                   : "the rows were never painted";
+    });
+}
+
+// The key typed into the name box once the window is shown: the search for the early
+// client's name, answered by the second record (or a namesake before it).
+struct TReadyKey {
+    QString preset = QString::fromUtf8(EarlyMatchSearch.preset);
+    QString key = QString::fromUtf8(EarlyMatchSearch.key);
+    QKeyEvent press{QEvent::KeyPress, key.toUpper().at(0).unicode(), Qt::NoModifier, key};
+};
+
+// Shows the window and types the key at once, then waits for everything: the grid's rows, every
+// name, and the look-up's answer. Empty when all is there, else what is wrong.
+std::string ShowReadyAndType(TListWindow& list, TReadyKey& key) {
+    list.Window().show();
+    list.Window().activateWindow();
+    if (!ProcessEventsUntil([&list] { return list.Window().isActiveWindow(); })) {
+        return "the list window did not become active";
+    }
+    TNameComboBox& box = list.Names();
+    box.lineEdit()->setText(key.preset);
+    QApplication::sendEvent(&box, &key.press);
+    if (!list.WaitReady()) {
+        return "the load did not finish";
+    }
+    if (box.SelectedIndex() < 0 || box.SelectedIndex() > 1) {
+        return "the look-up did not answer with the early name";
+    }
+    return {};
+}
+
+// The first showing of a new window until everything is ready: the row count, every name in
+// the name box, and a key typed at once answered.
+void BM_ListReadyFirst(benchmark::State& state) {
+    TReadyKey key;
+    FirstShowings(state, [&key](TListWindow& list) { return ShowReadyAndType(list, key); });
+}
+
+// The same for a later showing of the window that showed the file before.
+void BM_ListReadyAgain(benchmark::State& state) {
+    TReadyKey key;
+    LaterShowings(state, [&key](TListWindow& list) { return ShowReadyAndType(list, key); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -342,11 +432,10 @@ void BM_DropDown(benchmark::State& state) {
 }
 void BM_DropDownTenNames(benchmark::State& state) {
     TNameComboBox box;
-    box.BeginUpdate();
     for (int i = 0; i < 10; ++i) {
         box.AddName(ClientName(i, 10));
     }
-    box.EndUpdate();
+    box.Publish();
     DropDown(state, box);
 }
 
@@ -380,6 +469,17 @@ void RegisterListBenchmarks(const std::vector<std::int64_t>& counts) {
             ->Iterations(n >= 1'000'000 ? 3
                          : large        ? 5
                                         : 20);
+        for (const TNamed& named : {TNamed{"BM_ListFirstRows", BM_ListFirstRows},
+                                    TNamed{"BM_ListReadyFirst", BM_ListReadyFirst},
+                                    TNamed{"BM_ListReadyAgain", BM_ListReadyAgain}}) {
+            RegisterBenchmark(named.name, named.function)
+                ->Arg(n)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(n >= 1'000'000 ? 5
+                             : large        ? 10
+                                            : 20);
+        }
         RegisterBenchmark("BM_ListLoad", BM_ListLoad)
             ->Arg(n)
             ->UseRealTime()

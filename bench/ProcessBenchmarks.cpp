@@ -32,6 +32,7 @@
 #include "Program.h"
 #include "Run.h"
 #include "Shell.h"
+#include "Unit3.h"
 
 extern char** environ;
 
@@ -173,11 +174,17 @@ class TScriptedDialogs : public TDialogRunner {
             failure_ = "the list window did not become active";
             return;
         }
+        const auto* grid = form3.findChild<QTableView*>(QStringLiteral("StringGrid1"));
+        const auto* names = form3.findChild<TNameComboBox*>(QStringLiteral("ComboBox1"));
+        // Every name in the box: the load has finished.
+        const auto* list = qobject_cast<TForm3*>(&form3);
+        ProcessEventsUntil([&] {
+            return list == nullptr ||
+                   (!list->NamesPending() && names != nullptr && names->count() == records_);
+        });
         for (int i = 0; i < 20; ++i) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         }
-        const auto* grid = form3.findChild<QTableView*>(QStringLiteral("StringGrid1"));
-        const auto* names = form3.findChild<TNameComboBox*>(QStringLiteral("ComboBox1"));
         if (grid == nullptr || names == nullptr || names->count() != records_ ||
             (records_ > 0 && grid->model()->rowCount() != records_)) {
             failure_ = "the list window does not show every client";

@@ -34,7 +34,9 @@ TARGET_LOAD_OVER_READ = 3.0
 TARGET_PER_RECORD_OVER_LOAD = 10.0
 TARGET_TYPE_AHEAD_WORST_MS = 16.0
 TARGET_TYPE_AHEAD_EARLY_MS = 1.0
-TARGET_MEMORY_RATIO = 1.3
+TARGET_MEMORY_RATIO = 0.1
+TARGET_FIRST_ROWS_MS = 50.0
+TARGET_READY_OVER_READ = 1.2
 TARGET_STARTUP_RATIO = 1.2
 
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
@@ -123,8 +125,8 @@ def ms(seconds, digits=3):
     return "—" if seconds is None else f"{seconds * 1e3:.{digits}f}"
 
 
-def ratio(value):
-    return "—" if value is None else f"{value:.2f}x"
+def ratio(value, digits=2):
+    return "—" if value is None else f"{value:.{digits}f}x"
 
 
 def megabytes(value):
@@ -155,6 +157,9 @@ def table(header, rows):
 
 
 RATE_ROWS = [
+    ("BM_ListFirstRows", "List window's first rows on screen (new window shown, first screen of rows painted)"),
+    ("BM_ListReadyFirst", "Everything ready at the first showing (rows, every name, a typed key answered)"),
+    ("BM_ListReadyAgain", "Everything ready at a later showing"),
     ("BM_ListLoad", "List load (FormActivate into the shown window)"),
     ("BM_ListLoadFirst", "List window's first showing (new window, shown, loaded, painted)"),
     ("BM_ListShowAgain", "List window shown again (hidden, shown, loaded, painted)"),
@@ -204,6 +209,18 @@ def report(run):
         rows.append([label] + [ratio(divide(run.seconds(a, n), run.seconds(b, n))) for n in counts])
     out.append(table(["Ratio"] + [f"{n:,}" for n in counts], rows))
 
+    out.append("\n**What the user waits for** after \"Banco de Dados\"\n")
+    rows = [["First rows on screen, target ≤ 50 ms at any size"]
+            + [ms(run.seconds("BM_ListFirstRows", n), 1) + " ms" if run.get("BM_ListFirstRows", n) else "—"
+               for n in counts]]
+    for label, family in [
+        ("Everything ready, first showing / whole-file read (buffer ready), target ≤ 1.2x", "BM_ListReadyFirst"),
+        ("Everything ready, later showing / whole-file read (buffer ready), target ≤ 1.2x", "BM_ListReadyAgain"),
+    ]:
+        rows.append([label] + [ratio(divide(run.seconds(family, n), run.seconds("BM_ReadWholeFile", n)))
+                               for n in counts])
+    out.append(table(["Measure"] + [f"{n:,}" for n in counts], rows))
+
     out.append("\n**Type-ahead**: one typed character answered by the name box, in ms\n")
     rows = []
     for label, family in [
@@ -227,13 +244,13 @@ def report(run):
                 f"{n:,}",
                 megabytes(file_bytes),
                 megabytes(peak),
-                ratio(divide(peak, file_bytes)),
-                ratio(divide(None if peak is None or empty is None else peak - empty, file_bytes)),
+                ratio(divide(peak, file_bytes), 3),
+                ratio(divide(None if peak is None or empty is None else peak - empty, file_bytes), 3),
             ]
         )
     out.append(
         table(
-            ["Clients", "File", "Peak RSS (VmHWM)", "Peak / file (target ≤ 1.3x at 1M)", "(Peak − empty list) / file"],
+            ["Clients", "File", "Peak RSS (VmHWM)", "Peak / file (target ≤ 0.1x at 1M)", "(Peak − empty list) / file"],
             rows,
         )
     )
@@ -291,15 +308,30 @@ def report(run):
     peak = run.counter("BM_PeakMemory", big, "peak_rss_per_file_byte")
     start_ratio = startup["ratio"] if startup else None
     appends = [run.seconds("BM_Append", n) for n in counts]
+    first_rows = run.seconds("BM_ListFirstRows", big)
+    first_rows_ms = None if first_rows is None else first_rows * 1e3
+    ready_first = divide(run.seconds("BM_ListReadyFirst", big), run.seconds("BM_ReadWholeFile", big))
+    ready_again = divide(run.seconds("BM_ListReadyAgain", big), run.seconds("BM_ReadWholeFile", big))
     rows = [
+        ["First rows on screen within 50 ms", "—" if first_rows_ms is None else f"{first_rows_ms:.1f} ms",
+         verdict(first_rows_ms, TARGET_FIRST_ROWS_MS)],
+        ["Everything ready within 1.2x one sequential read, first showing", ratio(ready_first),
+         verdict(ready_first, TARGET_READY_OVER_READ)],
+        ["Everything ready within 1.2x one sequential read, later showing", ratio(ready_again),
+         verdict(ready_again, TARGET_READY_OVER_READ)],
         ["List load within 3x one sequential read (buffer ready)", ratio(load_over_read), verdict(load_over_read, TARGET_LOAD_OVER_READ)],
         ["List load within 3x one sequential read (fresh buffer)", ratio(load_over_fresh), verdict(load_over_fresh, TARGET_LOAD_OVER_READ)],
         ["List load at least 10x faster than one record per call", ratio(per_record), verdict(per_record, TARGET_PER_RECORD_OVER_LOAD, at_most=False)],
         ["Type-ahead worst case under 16 ms", "—" if worst_ms is None else f"{worst_ms:.3f} ms", verdict(worst_ms, TARGET_TYPE_AHEAD_WORST_MS)],
         ["Type-ahead early match under 1 ms", "—" if early_ms is None else f"{early_ms:.3f} ms", verdict(early_ms, TARGET_TYPE_AHEAD_EARLY_MS)],
-        ["Peak memory at most 1.3x the file", ratio(peak), verdict(peak, TARGET_MEMORY_RATIO)],
+        ["Peak memory at most 0.1x the file", ratio(peak, 3), verdict(peak, TARGET_MEMORY_RATIO)],
         ["Start-up within 1.2x an empty Qt window", ratio(start_ratio), verdict(start_ratio, TARGET_STARTUP_RATIO)],
     ]
+    first_rows_all = [run.seconds("BM_ListFirstRows", n) for n in counts]
+    if None not in first_rows_all and first_rows_all:
+        growth = first_rows_all[-1] / first_rows_all[0]
+        rows.append([f"First rows: time at {counts[-1]:,} over {counts[0]:,} clients", ratio(growth),
+                     "flat" if growth < 2 else "**grows**"])
     if None not in appends and appends:
         growth = appends[-1] / appends[0]
         rows.append([f"Add: time per add at {counts[-1]:,} over {counts[0]:,} clients", ratio(growth),
@@ -324,6 +356,8 @@ def run_arg(run, family):
 # The plot: time per load against the number of clients, both axes logarithmic.
 
 PLOT_SERIES = [
+    ("BM_ListFirstRows", "First rows on screen", "#9467bd", ""),
+    ("BM_ListReadyFirst", "Everything ready, first showing", "#ff7f0e", ""),
     ("BM_ListLoad", "List load", "#1f77b4", ""),
     ("BM_ListLoadFirst", "First showing of the list", "#17becf", "6,3"),
     ("BM_ReadWholeFile", "One read() of the file, buffer ready", "#2ca02c", ""),
@@ -341,8 +375,8 @@ def plot_svg(run):
             series.append((label, colour, dash, points))
     if not series:
         return None
-    width, height = 640, 420
-    left, right, top, bottom = 70, 45, 20, 130
+    width, height = 640, 450
+    left, right, top, bottom = 70, 45, 20, 160
     all_times = [t for _, _, _, points in series for _, t in points]
     x_low, x_high = math.log10(min(counts)), math.log10(max(counts))
     if x_high == x_low:

@@ -3,14 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <limits>
-#include <span>
+#include <memory>
 #include <string_view>
-#include <vector>
 
 namespace {
-
-// Records fetched per read while loading; one system call instead of one per record.
-constexpr std::size_t LoadChunkRecords = 1024;
 
 constexpr std::array<std::string_view, ClientFieldCount> ColumnHeaders = {
     "Cliente N\xBA :", "Nome :", "Telefone :",  "Morada :",
@@ -46,30 +42,15 @@ void TForm3Commands::FormActivate() {
         list_.SetHeaderCell(static_cast<int>(i) + 1, std::string(ColumnHeaders[i]));
     }
     list_.ClearNames();
-    file_.Seek(0);
-    list_.ExpectRecords(file_.RecordCount());
-    // One buffer for the whole load, small enough to stay in the processor's cache between
-    // the read and the copy into the window.
-    std::vector<TClientRecord> chunk(LoadChunkRecords);
-    int row = 1;
-    while (!file_.AtEnd()) {
-        std::size_t got = file_.ReadNextInto(chunk);
-        if (got == 0) {
-            // The file lost its last record between the count and the read: read one record
-            // as a plain record-by-record load would, which raises the same failure.
-            chunk[0] = file_.ReadNext();
-            got = 1;
-        }
-        // A grid row number is an int; a file with more records than that cannot be shown.
-        const auto room = static_cast<std::size_t>(std::numeric_limits<int>::max() - row);
-        const std::size_t shown = std::min(got, room);
-        list_.AddRecords(row, std::span<const TClientRecord>(chunk.data(), shown));
-        row += static_cast<int>(shown);
-        if (shown < got || row == std::numeric_limits<int>::max()) {
-            break;
-        }
-    }
-    list_.SetRowCount(row);
+    // The rows are the file's whole records now; the grid reads each when it draws it, and
+    // records added later are listed at the next showing.
+    const TRecordPosition records = file_.RecordCount();
+    // A grid row number is an int; a file with more records than that cannot be shown.
+    const TRecordPosition shown =
+        std::min<TRecordPosition>(records, std::numeric_limits<int>::max() - 1);
+    list_.ShowRecordsOf(file_);
+    list_.SetRowCount(static_cast<int>(shown) + 1);
+    list_.LoadNames(std::make_unique<TNameLoad>(file_, shown));
 }
 
 void TForm3Commands::BitBtn1Click() {

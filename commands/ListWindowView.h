@@ -2,46 +2,41 @@
 // What the list commands need from the client list window. TForm3 provides it on its grid and
 // name list; tests hand in a fake.
 
-#include <cstdint>
-#include <span>
+#include <memory>
 #include <string>
 
-#include "ClientRecord.h"
+#include "ClientStore.h"
+#include "ListLoad.h"
 
 class ListWindowView {
   public:
     virtual ~ListWindowView() = default;
 
-    // Brackets a load. EndLoad is called also when the load stops on a failure, so the window
-    // can publish what was loaded so far.
+    // Brackets a load: the window tells its grid and its name list of what changed once, at
+    // the end of the load. EndLoad is called also when the load stops on a failure, so the
+    // window can show what was loaded so far.
     virtual void BeginLoad() {}
     virtual void EndLoad() {}
 
     // Grid row 0: column 1 ... 8 headers (Windows-1252). Cell (0, 0) is never set.
     virtual void SetHeaderCell(int column, const std::string& text) = 0;
-    // Grid row r >= 1: cell (0, r) is the decimal text of r, cells (1 ... 8, r) the record's
-    // fields in record order. Rows at or past the row count are kept but not shown.
-    virtual void SetRecordRow(int row, const TClientRecord& record) = 0;
+    // Grid row r >= 1 shows record r - 1 of file: cell (0, r) the decimal text of r, cells
+    // (1 ... 8, r) the record's fields in record order, read from the file when the row is
+    // drawn. A row whose record is no longer whole in the file shows empty or as it was shown
+    // before. Rows at or past the row count are not shown.
+    virtual void ShowRecordsOf(const TClientFile& file) = 0;
     virtual void SetRowCount(int rows) = 0;
-
-    // Before the rows of a load: the file holds about this many records, so the window can make
-    // room for them at once.
-    virtual void ExpectRecords(std::int64_t /*records*/) {}
-    // Rows firstRow, firstRow + 1, ... from records, each row followed by its record's name in
-    // the name list: SetRecordRow then AddName for each record, in one call.
-    virtual void AddRecords(int firstRow, std::span<const TClientRecord> records) {
-        for (const TClientRecord& record : records) {
-            SetRecordRow(firstRow++, record);
-            AddName(record.Text(TClientField::Nome));
-        }
-    }
     // The grid's current row as a position in the file's order (the row's logical index, so
     // rows the user dragged elsewhere still name their own record).
     virtual int CurrentRow() const = 0;
 
     // The name list: clearing empties its items and its edit text.
     virtual void ClearNames() = 0;
-    virtual void AddName(const std::string& name) = 0;
+    // The name list takes the names load reads, in file order. The window may run load while
+    // it is already on the screen, on another thread; it then takes the names when load has
+    // finished, waits for them when the user looks a name up before, and shows load's failure
+    // in the error box with the names read before the failure in the list.
+    virtual void LoadNames(std::unique_ptr<TNameLoad> load) = 0;
     // Index of the selected item, -1 when none is selected.
     virtual int SelectedNameIndex() const = 0;
 

@@ -3,9 +3,9 @@
 // the two models as TForm3 does, without widgets.
 //
 // The file is loaded three times, as the window does at each showing: from a first part of
-// the input, from the whole input (rows grow over rows kept from before), and from a shorter
-// part (rows beyond the count are kept hidden). The last input byte picks the parts and the
-// row and name the commands are then tried on.
+// the input, from the whole input (more rows than before), and from a shorter part (the file
+// cut short). The grid reads its rows from the file, the names are read on a thread of their
+// own. The last input byte picks the parts and the row and name the commands are then tried on.
 //
 // Checks after each load: the grid has one row per whole record and the header row, every
 // cell shows its record's field, the name list holds every record's name in file order, the
@@ -23,7 +23,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +39,9 @@
 
 namespace {
 
-// The list window's two models behind ListWindowView, bracketed as TForm3 brackets them.
+// The list window's two models behind ListWindowView, bracketed as TForm3 brackets them: the
+// grid tells its views at the end of the load, the name list once its names, read on a thread
+// of their own, have been taken (FinishLoad, which the window runs when the thread is done).
 class TModelListView : public ListWindowView {
   public:
     TClientGridModel grid;
@@ -50,62 +51,40 @@ class TModelListView : public ListWindowView {
     bool restartRowOrder = false;
     bool closed = false;
 
-    void BeginLoad() override {
-        if (loading_++ == 0) {
-            grid.BeginUpdate();
-            names.BeginUpdate();
-        }
-    }
+    void BeginLoad() override { reader_.Cancel(); }
     void EndLoad() override {
-        if (loading_ == 0 || --loading_ > 0) {
-            return;
+        grid.Publish(restartRowOrder);
+        if (!reader_.Pending()) {
+            names.Publish();
         }
-        grid.EndUpdate(restartRowOrder);
-        names.EndUpdate();
     }
     void SetHeaderCell(int column, const std::string& text) override {
-        BeginLoad();
         grid.SetHeaderCell(column, text);
-        EndLoad();
     }
-    void SetRecordRow(int row, const TClientRecord& record) override {
-        BeginLoad();
-        grid.SetRecordRow(row, record);
-        EndLoad();
-    }
-    void SetRowCount(int rows) override {
-        BeginLoad();
-        grid.SetRowCount(rows);
-        EndLoad();
-    }
-    void ExpectRecords(std::int64_t records) override {
-        grid.ReserveRows(records + 1);
-        names.Reserve(records);
-    }
-    void AddRecords(int firstRow, std::span<const TClientRecord> records) override {
-        BeginLoad();
-        grid.SetRecordRows(firstRow, records);
-        for (const TClientRecord& record : records) {
-            names.Add(record.TextView(TClientField::Nome));
-        }
-        EndLoad();
-    }
+    void ShowRecordsOf(const TClientFile& file) override { grid.ShowRecordsOf(file); }
+    void SetRowCount(int rows) override { grid.SetRowCount(rows); }
     int CurrentRow() const override { return currentRow; }
-    void ClearNames() override {
-        BeginLoad();
-        names.Clear();
-        EndLoad();
-    }
-    void AddName(const std::string& name) override {
-        BeginLoad();
-        names.Add(name);
-        EndLoad();
+    void ClearNames() override { names.Clear(); }
+    void LoadNames(std::unique_ptr<TNameLoad> load) override {
+        reader_.Start(std::move(load), nullptr);
     }
     int SelectedNameIndex() const override { return selectedName; }
     void Close() override { closed = true; }
 
+    void FinishLoad() {
+        if (!reader_.Pending()) {
+            return;
+        }
+        TBackgroundNameLoad::TResult result = reader_.Take();
+        names.Take(std::move(result.names));
+        names.Publish();
+        if (result.failure) {
+            std::rethrow_exception(result.failure);
+        }
+    }
+
   private:
-    int loading_ = 0;
+    TBackgroundNameLoad reader_;
 };
 
 // One anonymous in-memory file for the whole run, opened by its /proc path like any data file.
@@ -271,6 +250,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         view.restartRowOrder = (control & 0x10) != 0 && part == size;
         commands.FormActivate();
+        view.FinishLoad();
         if (held.size() < ClientRecordSize) {
             headerFixed = false;  // a row count of 1 turns the header row into a plain row
         }

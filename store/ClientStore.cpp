@@ -205,6 +205,27 @@ TRecordPosition TClientFile::AppendRecords(const unsigned char* bytes, std::size
     return first;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Reading records where they lie
+
+std::size_t TClientFile::ReadRecordsAt(TRecordPosition first,
+                                       std::span<TClientRecord> records) const {
+    if (fd_ < 0) {
+        Raise(IoFileNotOpen);
+    }
+    if (first < 0) {
+        Raise(IoNegativeSeek);
+    }
+    const off_t last = std::numeric_limits<off_t>::max() / RecordBytes;
+    if (first > last || records.size() > static_cast<std::size_t>(last - first)) {
+        Raise(SystemFailure(EOVERFLOW));
+    }
+    // A file cut short meanwhile gives fewer bytes: only the whole records that arrived count.
+    return ReadAt(fd_, RecordBytesOf(records), records.size() * ClientRecordSize,
+                  off_t(first) * RecordBytes) /
+           ClientRecordSize;
+}
+
 TClientFile ClientFile;
 
 void OpenClientFile(const std::string& path) {

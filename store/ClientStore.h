@@ -118,6 +118,15 @@ class TClientFile {
     const std::string& Path() const { return path_; }
     bool IsOpen() const { return fd_ >= 0; }
 
+    // Reading records where they lie, for the list window's rows and names.
+    //
+    // Reads up to records.size() whole records from record position first on, without moving
+    // the current position; returns how many whole records were there (fewer at the end of the
+    // file, none past it). Changes nothing in the object, so one thread may call it while
+    // another reads through this object too, as long as neither opens the object again or
+    // destroys it meanwhile. Negative position: 131. Closed: 103.
+    std::size_t ReadRecordsAt(TRecordPosition first, std::span<TClientRecord> records) const;
+
   private:
     // The one way records are added: count records from bytes, written behind the file's last
     // whole record under the lock, with one flush; all or nothing. Returns the position of the

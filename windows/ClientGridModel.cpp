@@ -1,33 +1,18 @@
 #include "ClientGridModel.h"
 
 #include <algorithm>
-#include <cstring>
 #include <limits>
+#include <span>
 
 #include "AnsiText.h"
 
 namespace {
 
 // Views place rows at int pixel positions; beyond this many rows of a few dozen pixels they
-// would overflow. Rows past it are kept but not shown.
+// would overflow. Rows past it are not shown.
 constexpr int MaxGridRows = std::numeric_limits<int>::max() / 64;
 
-// Rewritten rows leave their old bytes behind; the arena is compacted once more than half of
-// it (and at least this much) is unused.
-constexpr std::size_t CompactThreshold = std::size_t{1} << 20;
-
-// A field's text never exceeds its capacity, so its length fits the row's length byte.
-static_assert(std::ranges::max(ClientFieldCapacity) <= std::numeric_limits<std::uint8_t>::max());
-
 }  // namespace
-
-std::size_t TClientGridModel::TPackedRow::Total() const {
-    std::size_t total = 0;
-    for (const std::uint8_t n : length) {
-        total += n;
-    }
-    return total;
-}
 
 TClientGridModel::TClientGridModel(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -35,117 +20,48 @@ void TClientGridModel::SetHeaderCell(int column, std::string_view text) {
     if (column < 1 || column >= GridColumnCount) {
         return;
     }
-    BeginUpdate();
     header_[static_cast<std::size_t>(column)] = text;
     dirty_ = true;
-    EndUpdate();
 }
 
-void TClientGridModel::SetRecordRow(int row, const TClientRecord& record) {
-    SetRecordRows(row, std::span<const TClientRecord>(&record, 1));
-}
-
-void TClientGridModel::SetRecordRows(int firstRow, std::span<const TClientRecord> records) {
-    if (records.empty()) {
-        return;
-    }
-    BeginUpdate();
-    int row = firstRow;
-    for (const TClientRecord& record : records) {
-        if (row >= 1) {
-            Store(static_cast<std::size_t>(row) - 1, record);
-        }
-        ++row;
-    }
-    if (unusedBytes_ > CompactThreshold && unusedBytes_ > used_ / 2) {
-        Compact();
-    }
+void TClientGridModel::ShowRecordsOf(const TClientFile& file) {
+    file_ = &file;
+    ForgetRows();
+    Record(1);  // the first screen of rows, read while the load runs
     dirty_ = true;
-    EndUpdate();
 }
 
-void TClientGridModel::ReserveRows(std::int64_t rows) {
-    if (rows > 1 && static_cast<std::uint64_t>(rows - 1) > rows_.capacity()) {
-        rows_.reserve(static_cast<std::size_t>(rows - 1));
-    }
+void TClientGridModel::KeepOnlyReadRows() {
+    file_ = nullptr;
 }
 
-void TClientGridModel::Store(std::size_t dataRow, const TClientRecord& record) {
-    std::array<std::string_view, ClientFieldCount> texts;
-    std::size_t total = 0;
-    for (std::size_t f = 0; f < ClientFieldCount; ++f) {
-        texts[f] = record.TextView(static_cast<TClientField>(f));
-        total += texts[f].size();
+void TClientGridModel::ForgetRows() {
+    for (TPage& page : pages_) {
+        page.first = TPage::Unused;
+        page.whole = 0;
     }
-    if (dataRow >= rows_.size()) {
-        rows_.resize(dataRow + 1);
-    }
-    TPackedRow& packed = rows_[dataRow];
-    if (packed.at != TPackedRow::NotWritten && total <= packed.Total()) {
-        unusedBytes_ += packed.Total() - total;  // rewritten in place
-    } else {
-        if (packed.at != TPackedRow::NotWritten) {
-            unusedBytes_ += packed.Total();
-        }
-        packed.at = Allocate(total);
-    }
-    char* out = total > 0 ? At(packed.at) : nullptr;
-    for (std::size_t f = 0; f < ClientFieldCount; ++f) {
-        packed.length[f] = static_cast<std::uint8_t>(texts[f].size());
-        if (!texts[f].empty()) {
-            std::memcpy(out, texts[f].data(), texts[f].size());
-            out += texts[f].size();
-        }
-    }
-}
-
-std::uint64_t TClientGridModel::Allocate(std::size_t total) {
-    if (total == 0) {
-        return used_;  // no bytes: never looked up
-    }
-    if (used_ % BlockBytes + total > BlockBytes) {
-        used_ += BlockBytes - used_ % BlockBytes;  // the row starts the next block
-    }
-    while (blocks_.size() <= used_ / BlockBytes) {
-        blocks_.push_back(std::make_unique_for_overwrite<char[]>(BlockBytes));
-    }
-    const std::uint64_t at = used_;
-    used_ += total;
-    return at;
 }
 
 void TClientGridModel::SetRowCount(int rows) {
-    BeginUpdate();
     gridRows_ = std::clamp(rows, 1, MaxGridRows);
     if (gridRows_ == 1) {
         headerFixed_ = false;
     }
     dirty_ = true;
-    EndUpdate();
 }
 
-void TClientGridModel::BeginUpdate() {
-    ++updating_;
-}
-
-bool TClientGridModel::UpdateNeedsReset() const {
+bool TClientGridModel::PublishNeedsReset() const {
     return ModelRowsFor(gridRows_, headerFixed_) != shownModelRows_ ||
            headerFixed_ != shownHeaderFixed_;
 }
 
-void TClientGridModel::EndUpdate(bool restartRowOrder) {
-    if (--updating_ > 0) {
-        return;
-    }
-    if (rows_.capacity() - rows_.size() > rows_.size() / 4 + CompactThreshold) {
-        rows_.shrink_to_fit();
-    }
+void TClientGridModel::Publish(bool restartRowOrder) {
     if (restartRowOrder) {
         beginResetModel();
         shownModelRows_ = 0;
         endResetModel();
     }
-    if (UpdateNeedsReset()) {
+    if (PublishNeedsReset()) {
         beginResetModel();
         shownModelRows_ = ModelRowsFor(gridRows_, headerFixed_);
         shownHeaderFixed_ = headerFixed_;
@@ -161,52 +77,52 @@ void TClientGridModel::EndUpdate(bool restartRowOrder) {
     dirty_ = false;
 }
 
-void TClientGridModel::Compact() {
-    std::vector<TBlock> old = std::move(blocks_);
-    blocks_.clear();
-    used_ = 0;
-    for (TPackedRow& row : rows_) {
-        if (row.at == TPackedRow::NotWritten) {
-            continue;
+const TClientRecord* TClientGridModel::Record(int gridRow) const {
+    if (gridRow < 1) {
+        return nullptr;
+    }
+    const auto position = static_cast<std::int64_t>(gridRow) - 1;
+    const std::int64_t first = position - position % static_cast<std::int64_t>(PageRecords);
+    const auto slot = static_cast<std::size_t>(position - first);
+    TPage* page = nullptr;
+    for (TPage& kept : pages_) {
+        if (kept.first == first) {
+            page = &kept;
+            break;
         }
-        const std::size_t total = row.Total();
-        const std::uint64_t from = row.at;
-        row.at = Allocate(total);
-        if (total > 0) {
-            std::memcpy(At(row.at), At(old, from), total);
+    }
+    if (page == nullptr) {
+        if (file_ == nullptr) {
+            return nullptr;
+        }
+        page = &*std::min_element(pages_.begin(), pages_.end(), [](const TPage& a, const TPage& b) {
+            return a.lastUse < b.lastUse;
+        });
+        page->first = first;
+        try {
+            page->whole = file_->ReadRecordsAt(first, std::span(page->records));
+        } catch (const ClientFileError&) {
+            // A file that can no longer be read (closed, a failing disk) shows its rows empty;
+            // picking one tells why.
+            page->whole = 0;
         }
     }
-    unusedBytes_ = 0;
-}
-
-bool TClientGridModel::Written(std::size_t dataRow) const {
-    return dataRow < rows_.size() && rows_[dataRow].at != TPackedRow::NotWritten;
-}
-
-std::string_view TClientGridModel::Field(std::size_t dataRow, std::size_t field) const {
-    if (!Written(dataRow)) {
-        return {};
-    }
-    const TPackedRow& row = rows_[dataRow];
-    if (row.length[field] == 0) {
-        return {};
-    }
-    std::uint64_t at = row.at;
-    for (std::size_t f = 0; f < field; ++f) {
-        at += row.length[f];
-    }
-    return std::string_view(At(at), row.length[field]);
+    page->lastUse = ++uses_;
+    return slot < page->whole ? &page->records[slot] : nullptr;
 }
 
 QString TClientGridModel::Cell(int gridColumn, int gridRow) const {
     if (gridRow == 0) {
         return FromAnsi(header_[static_cast<std::size_t>(gridColumn)]);
     }
-    const std::size_t dataRow = static_cast<std::size_t>(gridRow) - 1;
-    if (gridColumn == 0) {
-        return Written(dataRow) ? QString::number(gridRow) : QString();
+    const TClientRecord* record = Record(gridRow);
+    if (record == nullptr) {
+        return {};
     }
-    return FromAnsi(Field(dataRow, static_cast<std::size_t>(gridColumn) - 1));
+    if (gridColumn == 0) {
+        return QString::number(gridRow);
+    }
+    return FromAnsi(record->TextView(static_cast<TClientField>(gridColumn - 1)));
 }
 
 int TClientGridModel::ModelRowsFor(int gridRows, bool headerFixed) const {

@@ -9,23 +9,20 @@
 // row r is model row r - 1. Once the row count has been set to 1 the header row is an ordinary
 // row for good: grid row r is then model row r, and model row 0 holds the header texts.
 //
-// Rows are kept packed: the eight field texts of a row lie one after another in a byte arena,
-// as the Windows-1252 bytes of the file, so a row costs its text plus 16 bytes. The arena is a
-// list of large blocks that never move, so it grows without copying what it holds. Texts are
-// decoded only when a view asks for a cell, which it does for the visible cells only.
-// Rows written at or beyond the row count are kept, as hidden cells, and show again when the
-// row count grows over them.
+// The model keeps no copy of the file: a row's record is read from the open data file when a
+// view asks for one of its cells, which it does for the visible cells only, and the pages of
+// rows read last are kept, so drawing a screen reads it once. A record that is no longer whole
+// in the file (cut short by another program, or the file closed) shows empty, or as it was read
+// before while its page is still kept.
 
 #include <QAbstractTableModel>
 #include <array>
 #include <cstdint>
-#include <memory>
-#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "ClientRecord.h"
+#include "ClientStore.h"
 
 class TClientGridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -36,35 +33,33 @@ class TClientGridModel : public QAbstractTableModel {
 
     explicit TClientGridModel(QObject* parent = nullptr);
 
+    // Changes are only collected; Publish tells the views of them.
+    //
     // Grid row 0, columns 1 ... 8 (column 0 of row 0 stays empty).
     void SetHeaderCell(int column, std::string_view text);
-    // Grid row row >= 1: its number in column 0 and the record's fields in columns 1 ... 8.
-    void SetRecordRow(int row, const TClientRecord& record);
-    // Rows firstRow, firstRow + 1, ... from records.
-    void SetRecordRows(int firstRow, std::span<const TClientRecord> records);
-    // Makes room for rows up to grid row rows - 1, so a load of that many grows nothing.
-    void ReserveRows(std::int64_t rows);
+    // Grid rows 1, 2, ... show records 0, 1, ... of file from now on; the rows read before are
+    // forgotten, and the first page of rows is read at once.
+    void ShowRecordsOf(const TClientFile& file);
+    // From now on only the rows already read are shown, until the next ShowRecordsOf: the file
+    // may be opened again meanwhile, and a row must never show another file's record.
+    void KeepOnlyReadRows();
     // Grid rows including the header row; at least 1. A count of 1 makes the header row an
     // ordinary row for the rest of the model's life.
     void SetRowCount(int rows);
 
-    // Between BeginUpdate and EndUpdate changes are only collected; EndUpdate publishes them to
-    // the views in one step. When the number of model rows changed, or restartRowOrder is set,
-    // the model is reset, which drops the views' current index and selection; with
-    // restartRowOrder it passes through zero rows so that headers forget rows moved by the user.
-    void BeginUpdate();
-    void EndUpdate(bool restartRowOrder = false);
-    // Whether EndUpdate will reset the model.
-    bool UpdateNeedsReset() const;
+    // Tells the views what changed since the last Publish, in one step. When the number of
+    // model rows changed, or restartRowOrder is set, the model is reset, which drops the views'
+    // current index and selection; with restartRowOrder it passes through zero rows so that
+    // headers forget rows moved by the user.
+    void Publish(bool restartRowOrder = false);
+    // Whether Publish will reset the model.
+    bool PublishNeedsReset() const;
 
     int GridRowCount() const { return gridRows_; }
     bool HeaderRowFixed() const { return headerFixed_; }
     // Model row <-> grid row; ModelRow returns -1 for the fixed header row.
     int GridRow(int modelRow) const { return headerFixed_ ? modelRow + 1 : modelRow; }
     int ModelRow(int gridRow) const { return headerFixed_ ? gridRow - 1 : gridRow; }
-
-    // Bytes of the arena in use, including space left behind by rewritten rows.
-    std::size_t ArenaBytes() const { return used_; }
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     int columnCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -74,46 +69,29 @@ class TClientGridModel : public QAbstractTableModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
   private:
-    // One data row: where its texts start in the arena and the length of each. A row never
-    // written has at == NotWritten.
-    struct TPackedRow {
-        static constexpr std::uint64_t NotWritten = ~std::uint64_t{0};
-        std::uint64_t at = NotWritten;
-        std::array<std::uint8_t, ClientFieldCount> length{};
-        std::size_t Total() const;
+    // Consecutive records read in one go; a view's screen of rows lies in one or two pages.
+    static constexpr std::size_t PageRecords = 32;
+    static constexpr std::size_t KeptPages = 8;
+    struct TPage {
+        static constexpr std::int64_t Unused = -1;
+        std::int64_t first = Unused;  // record position of its first record
+        std::size_t whole = 0;        // records that were whole in the file when read
+        std::uint64_t lastUse = 0;
+        std::array<TClientRecord, PageRecords> records;
     };
-    static_assert(sizeof(TPackedRow) == 16);
 
-    // The bytes of field (0 ... 7) of data row index (grid row - 1); empty for rows never
-    // written.
-    std::string_view Field(std::size_t dataRow, std::size_t field) const;
-    bool Written(std::size_t dataRow) const;
+    // The record grid row gridRow >= 1 shows; nullptr when there is none.
+    const TClientRecord* Record(int gridRow) const;
+    void ForgetRows();
     // A cell of this model that the views have been told of.
     bool Valid(const QModelIndex& index) const;
     QString Cell(int gridColumn, int gridRow) const;
     int ModelRowsFor(int gridRows, bool headerFixed) const;
-    // Stores one row's texts; the caller publishes the change.
-    void Store(std::size_t dataRow, const TClientRecord& record);
-    // Room for total bytes in one block; returns their arena offset.
-    std::uint64_t Allocate(std::size_t total);
-    char* At(std::uint64_t at) { return At(blocks_, at); }
-    const char* At(std::uint64_t at) const { return At(blocks_, at); }
-    void Compact();
 
     std::array<std::string, GridColumnCount> header_;
-    // A row's texts never straddle two blocks; a block ends with at most one row's worth of
-    // bytes unused.
-    static constexpr std::size_t BlockBytes = std::size_t{4} << 20;
-
-    std::vector<TPackedRow> rows_;  // index = grid row - 1
-    using TBlock = std::unique_ptr<char[]>;
-    // The byte at arena offset at of blocks.
-    static char* At(const std::vector<TBlock>& blocks, std::uint64_t at) {
-        return blocks[at / BlockBytes].get() + at % BlockBytes;
-    }
-    std::vector<TBlock> blocks_;
-    std::uint64_t used_ = 0;       // arena offset where the next row's texts go
-    std::size_t unusedBytes_ = 0;  // arena bytes no row refers to any more
+    const TClientFile* file_ = nullptr;  // nothing: only the kept pages are shown
+    mutable std::array<TPage, KeptPages> pages_;
+    mutable std::uint64_t uses_ = 0;
 
     int gridRows_ = InitialRowCount;
     bool headerFixed_ = true;
@@ -121,6 +99,5 @@ class TClientGridModel : public QAbstractTableModel {
     // What the views were last told.
     int shownModelRows_ = InitialRowCount - 1;
     bool shownHeaderFixed_ = true;
-    int updating_ = 0;
     bool dirty_ = false;
 };

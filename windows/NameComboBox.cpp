@@ -49,38 +49,22 @@ bool IsTyped(const QKeyEvent& event) {
 TNameListModel::TNameListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 void TNameListModel::Clear() {
-    BeginUpdate();
-    bytes_.clear();
-    ends_.clear();
+    names_.Clear();
     dirty_ = true;
-    EndUpdate();
 }
 
 void TNameListModel::Add(std::string_view name) {
-    if (ends_.size() >= static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-        return;  // a combo box counts its items in int
-    }
-    BeginUpdate();
-    bytes_.append(name);
-    ends_.push_back(bytes_.size());
+    names_.Add(name);
     dirty_ = true;
-    EndUpdate();
 }
 
-void TNameListModel::Reserve(std::int64_t names) {
-    const auto wanted = static_cast<std::uint64_t>(
-        std::clamp<std::int64_t>(names, 0, std::numeric_limits<int>::max()));
-    if (wanted > ends_.capacity()) {
-        ends_.reserve(static_cast<std::size_t>(wanted));
-    }
+void TNameListModel::Take(TPackedNames&& names) {
+    names_ = std::move(names);
+    dirty_ = true;
 }
 
-void TNameListModel::BeginUpdate() {
-    ++updating_;
-}
-
-bool TNameListModel::EndUpdate() {
-    if (--updating_ > 0 || !dirty_) {
+bool TNameListModel::Publish() {
+    if (!dirty_) {
         return false;
     }
     dirty_ = false;
@@ -88,15 +72,6 @@ bool TNameListModel::EndUpdate() {
     shownRows_ = Count();
     endResetModel();
     return true;
-}
-
-std::string_view TNameListModel::NameBytes(int i) const {
-    if (i < 0 || i >= Count()) {
-        return {};
-    }
-    const std::size_t index = static_cast<std::size_t>(i);
-    const std::size_t start = index == 0 ? 0 : ends_[index - 1];
-    return std::string_view(bytes_).substr(start, ends_[index] - start);
 }
 
 const std::array<unsigned char, 256>& TNameListModel::FoldTable() {
@@ -129,28 +104,30 @@ std::optional<std::string> TNameListModel::FoldedKey(const QString& text) {
 }
 
 int TNameListModel::FindPrefix(std::string_view foldedKey, int from) const {
-    const auto& fold = FoldTable();
     const std::size_t n = foldedKey.size();
-    const auto* key = reinterpret_cast<const unsigned char*>(foldedKey.data());
-    const auto* bytes = reinterpret_cast<const unsigned char*>(bytes_.data());
-    std::size_t start = from <= 0 ? 0 : ends_[static_cast<std::size_t>(from) - 1];
-    for (std::size_t i = from <= 0 ? 0 : static_cast<std::size_t>(from); i < ends_.size(); ++i) {
-        const std::size_t end = ends_[i];
-        if (end - start >= n) {
-            std::size_t k = 0;
-            while (k < n && fold[bytes[start + k]] == key[k]) {
-                ++k;
-            }
-            if (k == n) {
-                return static_cast<int>(i);
-            }
-        }
-        start = end;
+    if (n == 0) {
+        return from < Count() ? std::max(from, 0) : -1;
     }
-    return -1;
+    // Copies the scan keeps in registers: the name bytes it reads could otherwise stand for
+    // any of them.
+    const unsigned char* const fold = FoldTable().data();
+    const auto* const key = reinterpret_cast<const unsigned char*>(foldedKey.data());
+    const unsigned char first = key[0];
+    return names_.FindFrom(from,
+                           [fold, key, n, first](const unsigned char* name, std::size_t length) {
+                               if (length < n || fold[name[0]] != first) {
+                                   return false;
+                               }
+                               std::size_t k = 1;
+                               while (k < n && fold[name[k]] == key[k]) {
+                                   ++k;
+                               }
+                               return k == n;
+                           });
 }
 
 bool TNameListModel::Valid(const QModelIndex& index) const {
+    // Names cleared but not yet published read as empty.
     return index.isValid() && index.model() == this && index.row() < shownRows_ &&
            index.column() == 0;
 }
@@ -201,21 +178,13 @@ TNameComboBox::TNameComboBox(QWidget* parent)
     connect(this, &QComboBox::activated, this, [this](int index) { selected_ = index; });
 }
 
-void TNameComboBox::BeginUpdate() {
-    names_->BeginUpdate();
-}
-
-void TNameComboBox::EndUpdate() {
-    if (!names_->EndsUpdate()) {
-        names_->EndUpdate();  // an inner bracket publishes nothing
-        return;
-    }
+void TNameComboBox::Publish() {
     QLineEdit* edit = lineEdit();
     const QString text = edit->text();
     const int cursor = edit->cursorPosition();
     const int selectionStart = edit->selectionStart();
     const int selectionLength = static_cast<int>(edit->selectedText().size());
-    if (!names_->EndUpdate()) {
+    if (!names_->Publish()) {
         return;
     }
     lastKey_.reset();
@@ -231,17 +200,41 @@ void TNameComboBox::EndUpdate() {
 }
 
 void TNameComboBox::ClearNames() {
-    BeginUpdate();
     names_->Clear();
     selected_ = -1;
+    lastKey_.reset();
     lineEdit()->clear();
-    EndUpdate();
 }
 
 void TNameComboBox::AddName(std::string_view name) {
-    BeginUpdate();
     names_->Add(name);
-    EndUpdate();
+}
+
+void TNameComboBox::TakeNames(TPackedNames&& names) {
+    names_->Take(std::move(names));
+}
+
+void TNameComboBox::showPopup() {
+    if (beforeUse) {
+        beforeUse();
+    }
+    QComboBox::showPopup();
+}
+
+bool TNameComboBox::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::InputMethod:
+        case QEvent::Wheel:
+        case QEvent::MouseButtonPress:
+            if (beforeUse) {
+                beforeUse();
+            }
+            break;
+        default:
+            break;
+    }
+    return QComboBox::event(event);
 }
 
 int TNameComboBox::FindName(const QString& text) {

@@ -6,13 +6,15 @@
 #include <QComboBox>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
-// The names, kept as their Windows-1252 bytes one after another and decoded only for display.
-// Item i is the name of record i.
+#include "ListLoad.h"
+
+// The names, kept packed as their Windows-1252 bytes and decoded only for display. Item i is
+// the name of record i. Changes are only collected; Publish tells the views of them.
 class TNameListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -21,18 +23,15 @@ class TNameListModel : public QAbstractListModel {
 
     void Clear();
     void Add(std::string_view name);
-    // Makes room for this many names in all, so adding them grows the index only once.
-    void Reserve(std::int64_t names);
+    // Every name at once, in place of the names held.
+    void Take(TPackedNames&& names);
 
-    // Between BeginUpdate and EndUpdate changes are only collected; EndUpdate resets the model
-    // once when anything changed. Returns whether it did.
-    void BeginUpdate();
-    bool EndUpdate();
-    // Whether the next EndUpdate closes the outermost BeginUpdate.
-    bool EndsUpdate() const { return updating_ == 1; }
+    // Resets the model once when anything changed since the last Publish. Returns whether it
+    // did.
+    bool Publish();
 
-    int Count() const { return static_cast<int>(ends_.size()); }
-    std::string_view NameBytes(int i) const;
+    int Count() const { return names_.Count(); }
+    std::string_view NameBytes(int i) const { return names_.Name(i); }
 
     // The search key of text: its Windows-1252 bytes case-folded, or nothing when text holds a
     // character the code page cannot hold (no name can start with it then).
@@ -52,10 +51,8 @@ class TNameListModel : public QAbstractListModel {
   private:
     bool Valid(const QModelIndex& index) const;
 
-    std::string bytes_;
-    std::vector<std::uint64_t> ends_;  // end offset of each name in bytes_
+    TPackedNames names_;
     int shownRows_ = 0;
-    int updating_ = 0;
     bool dirty_ = false;
 };
 
@@ -77,12 +74,17 @@ class TNameComboBox : public QComboBox {
 
     TNameListModel& Names() { return *names_; }
 
-    // Brackets many changes to the list, published to the drop-down in one step.
-    void BeginUpdate();
-    void EndUpdate();
+    // Changes to the list are collected; Publish shows them in the drop-down in one step,
+    // keeping the edit box's text and the selected item.
+    void Publish();
     // Empties the list and the edit text.
     void ClearNames();
     void AddName(std::string_view name);
+    void TakeNames(TPackedNames&& names);
+
+    // Called before the box acts on the user's input (keys, the drop-down, the mouse wheel),
+    // so that names still being read can be waited for.
+    std::function<void()> beforeUse;
 
     // The selected item, -1 when none is.
     int SelectedIndex() const { return selected_; }
@@ -91,7 +93,10 @@ class TNameComboBox : public QComboBox {
     // Resumes from the previous match when text extends the previous search text.
     int FindName(const QString& text);
 
+    void showPopup() override;
+
   protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // Characters an input method commits (dead keys, composed letters) are typed like keys.
     void inputMethodEvent(QInputMethodEvent* event) override;

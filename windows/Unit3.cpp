@@ -93,7 +93,10 @@ TForm3::TForm3(MainWindowView& main, TClientFile& file, QWidget* parent)
     BuildControls();
 }
 
-TForm3::~TForm3() = default;
+TForm3::~TForm3() {
+    // The names' thread reads the file this window was given: it ends before the window does.
+    names_.Cancel();
+}
 
 void TForm3::BuildControls() {
     Image1 = MakeBackground(this, QRect(0, -8, 609, 465));
@@ -107,6 +110,7 @@ void TForm3::BuildControls() {
     ComboBox1->setObjectName(QStringLiteral("ComboBox1"));
     ComboBox1->setGeometry(264, 360, 217, 21);
     ComboBox1->setAccessibleName(QLatin1String(NameBoxName));
+    ComboBox1->beforeUse = [this] { WaitForNames(); };
 
     setTabOrder(BitBtn1, StringGrid1);
     setTabOrder(StringGrid1, BitBtn2);
@@ -182,6 +186,12 @@ void TForm3::SetCurrentGridRow(int gridRow, int column) {
 // Showing and closing
 
 void TForm3::setVisible(bool visible) {
+    if (!visible && isVisible()) {
+        // The list is complete whenever it is shown again, and once hidden the grid shows no
+        // more than it has read: another file may be opened before the next showing.
+        WaitForNames();
+        grid_->KeepOnlyReadRows();
+    }
     if (visible && !isVisible()) {
         loadPending_ = true;
         // Centred on the screen of the window it is shown over.
@@ -228,65 +238,86 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
 // ListWindowView
 
 void TForm3::BeginLoad() {
-    if (loading_++ == 0) {
-        busy_.Start();
-        grid_->BeginUpdate();
-        ComboBox1->BeginUpdate();
-    } else {
-        busy_.Tick();  // each step of a load
-    }
+    // A load that is still reading names from before is replaced by this one.
+    names_.Cancel();
+    busy_.Start();
 }
 
 void TForm3::EndLoad() {
-    if (loading_ == 0 || --loading_ > 0) {
-        return;
-    }
+    busy_.Tick();
     const QModelIndex current = StringGrid1->currentIndex();
     const int row = CurrentRow();
     const int column = current.isValid() ? current.column() : 0;
     // Each load lists the records in file order again, also after the user moved rows.
     const bool restartRowOrder = StringGrid1->verticalHeader()->sectionsMoved();
-    const bool reset = restartRowOrder || grid_->UpdateNeedsReset();
-    grid_->EndUpdate(restartRowOrder);
+    const bool reset = restartRowOrder || grid_->PublishNeedsReset();
+    grid_->Publish(restartRowOrder);
     // Without its fixed row the grid shows the headers as its ordinary row 0.
     StringGrid1->horizontalHeader()->setVisible(grid_->HeaderRowFixed());
     if (reset) {
         SetCurrentGridRow(row, column);
     }
-    ComboBox1->EndUpdate();
-    busy_.Stop();
+    // The name list shows its names when they have all been read: now, unless they are still
+    // being read.
+    if (!names_.Pending()) {
+        ComboBox1->Publish();
+        busy_.Stop();
+    }
 }
 
 void TForm3::SetHeaderCell(int column, const std::string& text) {
-    BeginLoad();
     grid_->SetHeaderCell(column, text);
-    EndLoad();
 }
 
-void TForm3::SetRecordRow(int row, const TClientRecord& record) {
-    BeginLoad();
-    grid_->SetRecordRow(row, record);
-    EndLoad();
+void TForm3::ShowRecordsOf(const TClientFile& file) {
+    grid_->ShowRecordsOf(file);
 }
 
 void TForm3::SetRowCount(int rows) {
-    BeginLoad();
     grid_->SetRowCount(rows);
-    EndLoad();
 }
 
-void TForm3::ExpectRecords(std::int64_t records) {
-    grid_->ReserveRows(records + 1);
-    ComboBox1->Names().Reserve(records);
+void TForm3::LoadNames(std::unique_ptr<TNameLoad> load) {
+    const int loadNumber = ++nameLoads_;
+    // The read's thread only posts its word; the names are taken on this thread.
+    names_.Start(std::move(load), [this, loadNumber] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, loadNumber] {
+                if (loadNumber == nameLoads_) {
+                    FinishLoad();
+                }
+            },
+            Qt::QueuedConnection);
+    });
 }
 
-void TForm3::AddRecords(int firstRow, std::span<const TClientRecord> records) {
-    BeginLoad();
-    grid_->SetRecordRows(firstRow, records);
-    for (const TClientRecord& record : records) {
-        ComboBox1->AddName(record.TextView(TClientField::Nome));
+void TForm3::FinishLoad() {
+    if (!names_.Pending()) {
+        return;
     }
-    EndLoad();
+    // Waiting here holds the user up: past the delay, the busy cursor says so.
+    while (!names_.WaitFor(std::chrono::milliseconds(10))) {
+        busy_.Tick();
+    }
+    TBackgroundNameLoad::TResult result = names_.Take();
+    ComboBox1->TakeNames(std::move(result.names));
+    ComboBox1->Publish();
+    busy_.Stop();
+    if (result.failure) {
+        std::rethrow_exception(result.failure);
+    }
+}
+
+void TForm3::WaitForNames() {
+    try {
+        FinishLoad();
+    } catch (...) {
+        // Raised from the event loop, which shows it in the error box.
+        QMetaObject::invokeMethod(
+            this, [failure = std::current_exception()] { std::rethrow_exception(failure); },
+            Qt::QueuedConnection);
+    }
 }
 
 int TForm3::CurrentRow() const {
@@ -299,15 +330,7 @@ int TForm3::CurrentRow() const {
 }
 
 void TForm3::ClearNames() {
-    BeginLoad();
     ComboBox1->ClearNames();
-    EndLoad();
-}
-
-void TForm3::AddName(const std::string& name) {
-    BeginLoad();
-    ComboBox1->AddName(name);
-    EndLoad();
 }
 
 int TForm3::SelectedNameIndex() const {

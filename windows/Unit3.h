@@ -7,6 +7,7 @@
 #include "BusyCursor.h"
 #include "ClientStore.h"
 #include "Form3Commands.h"
+#include "ListLoad.h"
 #include "ListWindowView.h"
 #include "MainWindowView.h"
 
@@ -31,15 +32,19 @@ class TForm3 : public QDialog, public ListWindowView {
     void BeginLoad() override;
     void EndLoad() override;
     void SetHeaderCell(int column, const std::string& text) override;
-    void SetRecordRow(int row, const TClientRecord& record) override;
+    void ShowRecordsOf(const TClientFile& file) override;
     void SetRowCount(int rows) override;
-    void ExpectRecords(std::int64_t records) override;
-    void AddRecords(int firstRow, std::span<const TClientRecord> records) override;
     int CurrentRow() const override;
     void ClearNames() override;
-    void AddName(const std::string& name) override;
+    void LoadNames(std::unique_ptr<TNameLoad> load) override;
     int SelectedNameIndex() const override;
     void Close() override;
+
+    // Waits for the names the load is still reading and shows them; a failure of that read
+    // is shown in the error box from the event loop. The name box does so itself before it
+    // acts on the user's input, and the window before it is hidden.
+    void WaitForNames();
+    bool NamesPending() const { return names_.Pending(); }
 
     void setVisible(bool visible) override;
 
@@ -64,9 +69,13 @@ class TForm3 : public QDialog, public ListWindowView {
     QPushButton* BitBtn2;
     TNameComboBox* ComboBox1;
 
+    // The names are taken and the load ends; the failure of their read is raised.
+    void FinishLoad();
+
     TClientGridModel* grid_;
     TForm3Commands commands_;
     bool loadPending_ = false;  // shown, and not yet active since
-    int loading_ = 0;
     TBusyCursor busy_;
+    TBackgroundNameLoad names_;
+    int nameLoads_ = 0;  // names loads started, so a late word from an earlier one is ignored
 };

@@ -102,6 +102,7 @@ TEST(Road, AddAClientThenFindItByNameAndCopyItBack) {
             // A window with a transient parent counts as active as soon as its parent is;
             // wait for this one itself.
             EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &form3; }));
+            form3.WaitForNames();  // read while the window is already shown
             auto* names = form3.findChild<TNameComboBox*>(QStringLiteral("ComboBox1"));
             listed = names->count() == 2;
             names->setFocus();

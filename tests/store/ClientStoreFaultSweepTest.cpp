@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -287,32 +288,44 @@ TEST_F(ReadSweepTest, ListLoadShowsWholeRecordsOnlyAndFinishesOrTells) {
     TFakeMainView main;
     std::unique_ptr<TFakeListView> list;
     std::unique_ptr<TForm3Commands> commands;
-    const TOperation load = {[&] {
-                                 prepareFile();
-                                 file_ = std::make_unique<TClientFile>();
-                                 file_->Open(path());
-                                 list = std::make_unique<TFakeListView>();
-                                 commands = std::make_unique<TForm3Commands>(*list, main, *file_);
-                             },
-                             [&] { commands->FormActivate(); },
-                             [&](const TOutcome& outcome, bool mustSucceed) {
-                                 EXPECT_EQ(list->log.back(), "end");
-                                 if (!outcome.message || mustSucceed) {
-                                     EXPECT_EQ(list->rowCount, Count + 1);
-                                     EXPECT_EQ(list->rows.size(), std::size_t(Count));
-                                 }
-                                 // Whatever was shown is whole records in file order, each with its
-                                 // name.
-                                 ASSERT_EQ(list->names.size(), list->rows.size());
-                                 int row = 1;
-                                 for (const auto& [at, record] : list->rows) {
-                                     ASSERT_EQ(at, row) << "a gap in the rows";
-                                     ASSERT_EQ(record, TaggedRecord(0, row - 1)) << "row " << row;
-                                     ASSERT_EQ(list->names[std::size_t(row - 1)],
-                                               record.Text(TClientField::Nome));
-                                     ++row;
-                                 }
-                             }};
+    const TOperation load = {
+        [&] {
+            prepareFile();
+            file_ = std::make_unique<TClientFile>();
+            file_->Open(path());
+            list = std::make_unique<TFakeListView>();
+            commands = std::make_unique<TForm3Commands>(*list, main, *file_);
+        },
+        [&] {
+            commands->FormActivate();
+            // A row the grid could not read shows empty and the load goes
+            // on; the sweep still checks that what it met is the code's
+            // own failure.
+            if (list->drawFailure) {
+                std::rethrow_exception(list->drawFailure);
+            }
+        },
+        [&](const TOutcome& outcome, bool mustSucceed) {
+            EXPECT_EQ(list->log.back(), "end");
+            if (!outcome.message || mustSucceed) {
+                EXPECT_EQ(list->rowCount, Count + 1);
+                EXPECT_EQ(list->rows.size(), std::size_t(Count));
+                EXPECT_EQ(list->names.size(), std::size_t(Count));
+            }
+            // Whatever was shown is whole records in file order from the
+            // first row on, and the names the first names in file order.
+            int row = 1;
+            for (const auto& [at, record] : list->rows) {
+                ASSERT_EQ(at, row) << "a gap in the rows";
+                ASSERT_EQ(record, TaggedRecord(0, row - 1)) << "row " << row;
+                ++row;
+            }
+            ASSERT_LE(list->names.size(), std::size_t(Count));
+            for (std::size_t i = 0; i < list->names.size(); ++i) {
+                ASSERT_EQ(list->names[i], TaggedRecord(0, int(i)).Text(TClientField::Nome))
+                    << "name " << i;
+            }
+        }};
     EXPECT_GE(sweep(load, "list load"), 4u);
 }
 

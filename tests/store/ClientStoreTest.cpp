@@ -331,3 +331,49 @@ TEST_F(ClientStoreTest, RecordsBeyondTwoGibibytesAreAddressedInSixtyFourBits) {
 }
 
 }  // namespace
+
+// Reading records where they lie: the rows and names of the list window.
+
+TEST_F(ClientStoreTest, ReadRecordsAtReadsWholeRecordsWhereTheyLieWithoutMovingThePosition) {
+    appendTagged(5);
+    appendTornRecord(100);
+    TClientFile file;
+    file.Open(path());
+    file.Seek(1);
+    std::vector<TClientRecord> buffer(3, TaggedRecord(9, 9));
+
+    ASSERT_EQ(file.ReadRecordsAt(3, buffer), 2u);  // records 3 and 4; the torn one is none
+    EXPECT_EQ(buffer[0], TaggedRecord(0, 3));
+    EXPECT_EQ(buffer[1], TaggedRecord(0, 4));
+    ASSERT_EQ(file.ReadRecordsAt(0, buffer), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(buffer[std::size_t(i)], TaggedRecord(0, i)) << i;
+    }
+    EXPECT_EQ(file.ReadRecordsAt(5, buffer), 0u);
+    EXPECT_EQ(file.ReadRecordsAt(1000, buffer), 0u);
+    EXPECT_EQ(file.ReadRecordsAt(0, {}), 0u);
+    EXPECT_EQ(file.ReadNext(), TaggedRecord(0, 1));  // the position stayed at record 1
+
+    // Cut short meanwhile: only what is still whole arrives.
+    truncateBy(100 + ClientRecordSize + 1);
+    EXPECT_EQ(file.ReadRecordsAt(2, buffer), 1u);
+    EXPECT_EQ(buffer[0], TaggedRecord(0, 2));
+
+    struct TCase {
+        const char* name;
+        TClientFile* file;
+        TRecordPosition first;
+        int code;
+    };
+    TClientFile closed;
+    for (const TCase& c : {TCase{"negative", &file, -1, IoNegativeSeek},
+                           TCase{"closed", &closed, 0, IoFileNotOpen}}) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.file->ReadRecordsAt(c.first, buffer);
+            ADD_FAILURE() << "no failure";
+        } catch (const ClientFileError& error) {
+            EXPECT_EQ(error.Code(), c.code);
+        }
+    }
+}

@@ -395,25 +395,20 @@ class TCountingListView : public ListWindowView {
   public:
     explicit TCountingListView(int keepFrom) : keepFrom_(keepFrom) {}
 
-    void SetHeaderCell(int, const std::string&) override {}
-    void SetRecordRow(int row, const TClientRecord& record) override {
-        ++rowsSet;
-        if (row >= keepFrom_) {
-            kept.push_back(record);
-        } else if (record != TClientRecord{}) {
-            ++nonZeroRows;
+    void EndLoad() override {
+        if (file_ != nullptr) {
+            ForEachShownRow(*file_, rowCount, [this](int row, const TClientRecord& record) {
+                CountRow(row, record);
+            });
         }
     }
+    void SetHeaderCell(int, const std::string&) override {}
+    void ShowRecordsOf(const TClientFile& file) override { file_ = &file; }
     void SetRowCount(int count) override { rowCount = count; }
     int CurrentRow() const override { return currentRow; }
     void ClearNames() override { names = 0; }
-    void AddName(const std::string& name) override {
-        ++names;
-        if (names >= keepFrom_) {
-            keptNames.push_back(name);
-        } else if (!name.empty()) {
-            ++nonEmptyNames;
-        }
+    void LoadNames(std::unique_ptr<TNameLoad> load) override {
+        RunNameLoad(*load, [this](const std::string& name) { CountName(name); });
     }
     int SelectedNameIndex() const override { return selected; }
     void Close() override { closed = true; }
@@ -425,6 +420,24 @@ class TCountingListView : public ListWindowView {
     bool closed = false;
 
   private:
+    void CountRow(int row, const TClientRecord& record) {
+        ++rowsSet;
+        if (row >= keepFrom_) {
+            kept.push_back(record);
+        } else if (record != TClientRecord{}) {
+            ++nonZeroRows;
+        }
+    }
+    void CountName(const std::string& name) {
+        ++names;
+        if (names >= keepFrom_) {
+            keptNames.push_back(name);
+        } else if (!name.empty()) {
+            ++nonEmptyNames;
+        }
+    }
+
+    const TClientFile* file_ = nullptr;
     int keepFrom_;
 };
 

@@ -102,6 +102,10 @@ class TUserRunner : public TDialogRunner {
             return;
         }
         if (i < listSteps.size()) {
+            // The user acts once the list shows every name.
+            if (auto* list = qobject_cast<TForm3*>(&dialog)) {
+                list->WaitForNames();
+            }
             listSteps[i](dialog);
             if (dialog.isVisible()) {
                 QTimer::singleShot(0, &dialog, [this, &dialog, i] { Step(dialog, i + 1); });

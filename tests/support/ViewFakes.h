@@ -1,13 +1,19 @@
 #pragma once
 // Fakes of the two windows for tests and benchmarks that drive the commands without widgets.
 
+#include <algorithm>
 #include <array>
+#include <exception>
 #include <map>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "ClientRecord.h"
+#include "ClientStore.h"
+#include "ListLoad.h"
 #include "ListWindowView.h"
 #include "MainWindowView.h"
 
@@ -64,20 +70,76 @@ class TFakeMainView : public MainWindowView {
     TPhone phone_;
 };
 
-// The list window, holding what an earlier showing left in it.
+// What a grid shows of file with this row count: row r (1 ... rows - 1) and the record it shows,
+// read as the grid reads them, for every row whose record is whole in the file.
+template <typename TEachRow>
+void ForEachShownRow(const TClientFile& file, int rows, TEachRow&& eachRow) {
+    std::vector<TClientRecord> run(4096);
+    for (int first = 1; first < rows;) {
+        const std::size_t wanted = std::min<std::size_t>(run.size(), std::size_t(rows - first));
+        const std::size_t got = file.ReadRecordsAt(first - 1, std::span(run.data(), wanted));
+        for (std::size_t k = 0; k < got; ++k) {
+            eachRow(first + int(k), run[k]);
+        }
+        if (got < wanted) {
+            return;
+        }
+        first += int(got);
+    }
+}
+
+// Runs a names load at once, as the window's thread would, and gives each name it read to
+// eachName, also when the load fails part-way; the failure then propagates.
+template <typename TEachName>
+void RunNameLoad(TNameLoad& load, TEachName&& eachName) {
+    const auto take = [&] {
+        const TPackedNames& names = load.Names();
+        for (int i = 0; i < names.Count(); ++i) {
+            eachName(std::string(names.Name(i)));
+        }
+    };
+    try {
+        load.Run();
+    } catch (const ClientFileError&) {
+        take();
+        throw;
+    }
+    take();
+}
+
+// The list window, holding what an earlier showing left in it. Its rows are what its grid
+// shows at the end of a load (read from the file the load named), its names what the load read.
 class TFakeListView : public ListWindowView {
   public:
     void BeginLoad() override { log.push_back("begin"); }
-    void EndLoad() override { log.push_back("end"); }
+    // Draws the rows the load shows. Like the real grid, a row that cannot be read is shown
+    // empty and the load goes on; the failure is kept in drawFailure.
+    void EndLoad() override {
+        log.push_back("end");
+        if (file_ != nullptr) {
+            try {
+                ForEachShownRow(*file_, rowCount, [this](int row, const TClientRecord& record) {
+                    rows[row] = record;
+                });
+            } catch (const ClientFileError&) {
+                drawFailure = std::current_exception();
+            }
+        }
+    }
     void SetHeaderCell(int column, const std::string& text) override { headers[column] = text; }
-    void SetRecordRow(int row, const TClientRecord& record) override { rows[row] = record; }
+    void ShowRecordsOf(const TClientFile& file) override {
+        file_ = &file;
+        rows.clear();
+    }
     void SetRowCount(int count) override {
         rowCount = count;
         log.push_back("row count " + std::to_string(count));
     }
     int CurrentRow() const override { return currentRow; }
     void ClearNames() override { names.clear(); }
-    void AddName(const std::string& name) override { names.push_back(name); }
+    void LoadNames(std::unique_ptr<TNameLoad> load) override {
+        RunNameLoad(*load, [this](std::string name) { names.push_back(std::move(name)); });
+    }
     int SelectedNameIndex() const override { return selected; }
     void Close() override { closed = true; }
 
@@ -89,6 +151,10 @@ class TFakeListView : public ListWindowView {
     int currentRow = 1;
     bool closed = false;
     std::vector<std::string> log;
+    std::exception_ptr drawFailure;
+
+  private:
+    const TClientFile* file_ = nullptr;
 };
 
 inline TClientRecord MakeRecord(const std::string& number, const std::string& name,

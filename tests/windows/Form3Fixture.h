@@ -83,10 +83,13 @@ class ListWindowTest : public ::testing::Test {
         return *window_;
     }
 
-    // Shows the window and waits for its activation, which loads it.
+    // Shows the window and waits for its activation, which loads it, and for the names the
+    // load reads while the window is already shown.
     void Show() {
         Window().show();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+        Window().WaitForNames();
+        QCoreApplication::processEvents();  // a failure of that read reaches the error box
     }
 
     template <typename T>

@@ -1,7 +1,9 @@
-// The grid and name models on their own: Qt's model rules, kept hidden rows, packed storage.
+// The grid and name models on their own: Qt's model rules, rows read from the file, packed names.
 
 #include <QAbstractItemModelTester>
+#include <filesystem>
 
+#include "DataFolder.h"
 #include "Form3Fixture.h"
 
 namespace {
@@ -28,16 +30,6 @@ class TWarnings {
     QtMessageHandler previous_;
 };
 
-TClientTexts LongClient(int n, std::size_t length) {
-    TClientTexts texts;
-    for (std::size_t f = 0; f < ClientFieldCount; ++f) {
-        const std::string tag = std::to_string(n) + "." + std::to_string(f) + ":";
-        texts[f] = (tag + std::string(length, static_cast<char>('a' + n % 26)))
-                       .substr(0, std::min(length, ClientFieldCapacity[f]));
-    }
-    return texts;
-}
-
 void ExpectRow(const TClientGridModel& model, int modelRow, const TClientTexts& texts) {
     for (int c = 0; c < 8; ++c) {
         ASSERT_EQ(model.index(modelRow, c).data().toString(),
@@ -46,95 +38,154 @@ void ExpectRow(const TClientGridModel& model, int modelRow, const TClientTexts& 
     }
 }
 
+void ExpectEmptyRow(const TClientGridModel& model, int modelRow) {
+    for (int c = 0; c < 8; ++c) {
+        ASSERT_TRUE(model.index(modelRow, c).data().toString().isEmpty())
+            << "row " << modelRow << " column " << c;
+    }
+    EXPECT_TRUE(model.headerData(modelRow, Qt::Vertical).toString().isEmpty()) << modelRow;
+}
+
+TClientTexts Numbered(int r) {
+    return Client(std::to_string(r), "N" + std::to_string(r));
+}
+
+// A data file of numbered clients in a folder of its own, open as the grid reads it.
+class GridFile {
+  public:
+    explicit GridFile(int records) { Write(records); }
+    void Write(int records, const std::string& trailing = "") {
+        std::vector<TClientRecord> all;
+        for (int r = 1; r <= records; ++r) {
+            all.push_back(MakeRecord(Numbered(r)));
+        }
+        path_ = folder_.Make("grid.dat", all, trailing);
+        if (!file.IsOpen()) {
+            file.Open(path_);
+        }
+    }
+    void CutTo(std::size_t bytes) { std::filesystem::resize_file(path_, bytes); }
+
+    TClientFile file;
+
+  private:
+    TDataFolder folder_;
+    std::string path_;
+};
+
+// One load of the grid, as the list window runs it.
+void Load(TClientGridModel& model, const TClientFile& file, int records) {
+    for (int c = 1; c <= 8; ++c) {
+        model.SetHeaderCell(c, "H" + std::to_string(c));
+    }
+    model.ShowRecordsOf(file);
+    model.SetRowCount(records + 1);
+    model.Publish();
+}
+
 TEST(GridModel, KeepsQtsModelRulesThroughLoadsAndTheOrdinaryHeaderRow) {
     TWarnings warnings;
+    GridFile data(3);
     TClientGridModel model;
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
-    const auto load = [&](int records) {
-        model.BeginUpdate();
-        for (int c = 1; c <= 8; ++c) {
-            model.SetHeaderCell(c, "H" + std::to_string(c));
-        }
-        for (int r = 1; r <= records; ++r) {
-            model.SetRecordRow(r, MakeRecord(Client(std::to_string(r), "N" + std::to_string(r))));
-        }
-        model.SetRowCount(records + 1);
-        model.EndUpdate();
-    };
-    load(3);
+    Load(model, data.file, 3);
     EXPECT_EQ(model.rowCount(), 3);
-    load(3);
-    load(0);
+    ExpectRow(model, 2, Numbered(3));
+    Load(model, data.file, 3);
+    data.Write(0);
+    Load(model, data.file, 0);
     EXPECT_FALSE(model.HeaderRowFixed());
     EXPECT_EQ(model.rowCount(), 1);
-    load(2);
+    data.Write(2);
+    Load(model, data.file, 2);
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.index(0, 1).data().toString(), QStringLiteral("H2"));
-    model.BeginUpdate();
-    model.EndUpdate(true);
-    model.SetRecordRow(1, MakeRecord(Client("5", "Outside a load")));
-    EXPECT_EQ(model.index(1, 1).data().toString(), QStringLiteral("Outside a load"));
+    ExpectRow(model, 2, Numbered(2));
+    model.Publish(true);
     EXPECT_TRUE(TWarnings::messages().empty()) << TWarnings::messages().front().toStdString();
 }
 
-TEST(GridModel, RowsBeyondTheRowCountAreKeptHidden) {
+TEST(GridModel, RowsShowTheFileUpToTheRowCount) {
+    GridFile data(4);
     TClientGridModel model;
-    for (int r = 1; r <= 4; ++r) {
-        model.SetRecordRow(r, MakeRecord(Client(std::to_string(r), "N" + std::to_string(r))));
-    }
-    model.SetRowCount(3);
+    Load(model, data.file, 2);
     EXPECT_EQ(model.rowCount(), 2);
     EXPECT_FALSE(model.index(2, 0).isValid());
     model.SetRowCount(6);
+    model.Publish();
     ASSERT_EQ(model.rowCount(), 5);
-    ExpectRow(model, 3, Client("4", "N4"));
+    ExpectRow(model, 3, Numbered(4));
     EXPECT_EQ(model.headerData(3, Qt::Vertical).toString(), QStringLiteral("4"));
-    // A row never written is empty and has no number.
-    EXPECT_TRUE(model.index(4, 1).data().toString().isEmpty());
-    EXPECT_TRUE(model.headerData(4, Qt::Vertical).toString().isEmpty());
+    // A row with no record in the file is empty and has no number.
+    ExpectEmptyRow(model, 4);
 }
 
-TEST(GridModel, RewrittenRowsKeepTheirTextsThroughCompaction) {
+// Another program cuts the file short while the list is shown: a row drawn before shows as it
+// was, a row whose record is gone shows empty, and no row shows another record's bytes.
+TEST(GridModel, RowsOfAFileCutShortShowEmptyOrAsBefore) {
+    constexpr int Records = 100;
+    GridFile data(Records);
     TClientGridModel model;
-    // Enough rows for the arena to take several of its blocks.
-    constexpr int Rows = 12000;
-    // Rows grow and shrink over several loads, which leaves and then reclaims unused bytes.
-    const std::size_t lengths[] = {10, 200, 5, 200, 60};
-    for (const std::size_t length : lengths) {
-        model.BeginUpdate();
-        for (int r = 1; r <= Rows; ++r) {
-            model.SetRecordRow(r, MakeRecord(LongClient(r + static_cast<int>(length), length)));
-        }
-        model.SetRowCount(Rows + 1);
-        model.EndUpdate();
-        for (int r = 1; r <= Rows; r += 97) {
-            ExpectRow(model, r - 1, LongClient(r + static_cast<int>(length), length));
-        }
-        // The arena never holds much more than twice the rows' texts.
-        std::size_t texts = 0;
-        for (const std::string& t : LongClient(1, length)) {
-            texts += t.size();
-        }
-        EXPECT_LE(model.ArenaBytes(), 2 * Rows * texts + (std::size_t{1} << 20));
+    Load(model, data.file, Records);
+    ExpectRow(model, 4, Numbered(5));         // read with the load's first rows
+    data.CutTo(40 * ClientRecordSize + 100);  // 40 records and part of one
+
+    ExpectRow(model, 4, Numbered(5));
+    ExpectRow(model, 39, Numbered(40));
+    ExpectEmptyRow(model, 40);  // the torn record
+    ExpectEmptyRow(model, 70);
+    ExpectEmptyRow(model, Records - 1);
+
+    // The file grows again: a row read while its record was gone is not made up either.
+    data.Write(Records);
+    for (int r = 0; r < Records; r += 7) {
+        const QString name = model.index(r, 1).data().toString();
+        EXPECT_TRUE(name.isEmpty() || name == FromAnsi(Numbered(r + 1)[1])) << r;
     }
 }
 
-TEST(GridModel, HoldsTheFileBytesAndDecodesThemForDisplay) {
+// Once the window is hidden the grid shows only what it has read: another file may be open by
+// the next showing, whose records must not appear in these rows.
+TEST(GridModel, AfterKeepOnlyReadRowsNoRowIsReadAgain) {
+    GridFile data(200);
     TClientGridModel model;
-    TClientTexts texts = Client("1", "Jo\xE3o \x80\x81");  // "João €" and an undefined byte
-    model.SetRecordRow(1, MakeRecord(texts));
-    EXPECT_EQ(model.index(0, 1).data().toString(),
-              QString::fromUtf8("Jo\xC3\xA3o \xE2\x82\xAC") + QChar(0x81));
-    EXPECT_FALSE(model.index(0, 1).data(Qt::EditRole).isValid());
+    Load(model, data.file, 200);
+    ExpectRow(model, 150, Numbered(151));
+    model.KeepOnlyReadRows();
+    ExpectRow(model, 0, Numbered(1));
+    ExpectRow(model, 150, Numbered(151));
+    ExpectEmptyRow(model, 100);
+    // The next load reads the file again.
+    Load(model, data.file, 200);
+    ExpectRow(model, 100, Numbered(101));
+}
 
+TEST(GridModel, AClosedFileShowsItsRowsEmpty) {
+    GridFile data(3);
+    TClientGridModel model;
+    TClientFile other;
+    Load(model, other, 3);  // never opened: every read fails with 103
+    ExpectEmptyRow(model, 0);
+    ExpectEmptyRow(model, 2);
+}
+
+TEST(GridModel, HoldsTheFileBytesAndDecodesThemForDisplay) {
+    TDataFolder folder;
+    TClientTexts texts = Client("1", "Jo\xE3o \x80\x81");  // "João €" and an undefined byte
     // A length byte past the field's capacity (a file this program did not write) reads as
     // the record reads it.
     TClientRecord foreign = MakeRecord(Client("2", std::string(200, 'n')));
     foreign.bytes[ClientFieldOffset[FieldIndex(TClientField::Nome)]] = 250;
-    model.SetRecordRow(1, foreign);
-    EXPECT_EQ(model.index(0, 1).data().toString(), FromAnsi(foreign.Text(TClientField::Nome)));
-    EXPECT_EQ(model.index(0, 2).data().toString(), FromAnsi(foreign.Text(TClientField::Telefone)));
+    TClientFile file;
+    file.Open(folder.Make("bytes.dat", {MakeRecord(texts), foreign}));
+    TClientGridModel model;
+    Load(model, file, 2);
+    EXPECT_EQ(model.index(0, 1).data().toString(),
+              QString::fromUtf8("Jo\xC3\xA3o \xE2\x82\xAC") + QChar(0x81));
+    EXPECT_FALSE(model.index(0, 1).data(Qt::EditRole).isValid());
+    EXPECT_EQ(model.index(1, 1).data().toString(), FromAnsi(foreign.Text(TClientField::Nome)));
+    EXPECT_EQ(model.index(1, 2).data().toString(), FromAnsi(foreign.Text(TClientField::Telefone)));
     EXPECT_EQ(model.GridRow(0), 1);
 }
 
@@ -144,12 +195,13 @@ TEST(NameModel, KeepsQtsModelRules) {
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     model.Add("Ana");
-    model.BeginUpdate();
+    model.Publish();
     model.Clear();
     model.Add("Bruno");
     model.Add("");
     model.Add("Carla");
-    model.EndUpdate();
+    EXPECT_EQ(model.rowCount(), 1);  // told at the end of the load only
+    model.Publish();
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.index(2, 0).data().toString(), QStringLiteral("Carla"));
     EXPECT_TRUE(model.index(1, 0).data().toString().isEmpty());

@@ -146,6 +146,7 @@ TEST_F(ListWindowTest, NameBoxLeavesLookUpAndMeasuringToItself) {
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(list->uniformItemSizes());
     box->AddName("Ana");
+    box->Publish();
     EXPECT_EQ(list->sizeHintForRow(0), 13);
 }
 
@@ -193,11 +194,10 @@ TEST(NameLookUp, ResumedSearchesMatchAFullScan) {
     TNameComboBox box;
     const std::vector<std::string> names = {"Bea",        "ana", "Ana Rita",  "Anabela",
                                             "ANA RITA B", "Zé",  "Ana Rita C"};
-    box.BeginUpdate();
     for (const std::string& name : names) {
         box.AddName(name);
     }
-    box.EndUpdate();
+    box.Publish();
     const auto fullScan = [&](const QString& text) {
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (FromAnsi(names[i]).startsWith(text, Qt::CaseInsensitive)) {
@@ -219,13 +219,60 @@ TEST(NameLookUp, ClearingEmptiesItemsTextAndPick) {
     TNameComboBox box;
     box.AddName("Ana");
     box.AddName("Bruno");
+    box.Publish();
     EXPECT_EQ(box.count(), 2);
     EXPECT_TRUE(box.currentText().isEmpty());  // adding picks nothing
     EXPECT_EQ(box.SelectedIndex(), -1);
     box.lineEdit()->setText(QStringLiteral("Bru"));
     box.ClearNames();
+    EXPECT_TRUE(box.currentText().isEmpty());  // at once; the items when published
+    box.Publish();
     EXPECT_EQ(box.count(), 0);
     EXPECT_TRUE(box.currentText().isEmpty());
+}
+
+}  // namespace
+
+namespace {
+
+// The names are read while the window is already shown. A key typed at once waits for all of
+// them and gets the exact answer: the first match in file order, never one from a part.
+TEST_F(ListWindowTest, ALookUpTypedBeforeTheNamesAreReadWaitsForEveryName) {
+    constexpr int Records = 60000;
+    {
+        std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+        for (int i = 0; i < Records; ++i) {
+            const TClientRecord record =
+                MakeRecord(Client(std::to_string(i + 1), i == Records - 1 ? "Zulmira" : "Ana"));
+            out.write(reinterpret_cast<const char*>(record.bytes.data()), ClientRecordSize);
+        }
+    }
+    Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    Names()->setFocus();
+    Type(QStringLiteral("z"));
+    EXPECT_FALSE(Window().NamesPending());
+    EXPECT_EQ(Names()->SelectedIndex(), Records - 1);
+    EXPECT_EQ(Names()->currentText(), QStringLiteral("zulmira"));
+    EXPECT_EQ(Names()->count(), Records);
+    EXPECT_EQ(GridModel()->rowCount(), Records);
+    EXPECT_TRUE(runner_.Messages().empty());
+}
+
+// A names read that fails shows the error box, with the names read before it in the list.
+TEST_F(ListWindowTest, AFailingNamesReadShowsTheErrorBox) {
+    Append(Client("1", "Ana"));
+    Show();
+    TClientFile closed;
+    Window().BeginLoad();
+    Window().ClearNames();
+    Window().LoadNames(std::make_unique<TNameLoad>(closed, 3));
+    Window().EndLoad();
+    Window().WaitForNames();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runner_.Messages(), (std::vector<QString>{"I/O error 103."}));
+    EXPECT_EQ(Names()->count(), 0);
+    EXPECT_FALSE(Window().NamesPending());
 }
 
 }  // namespace
