@@ -25,8 +25,7 @@ inline QString Arg(const char* text) {
     return QString::fromUtf8(text);
 }
 template <typename Number>
-    requires std::is_integral_v<Number>
-QString Arg(Number number) {
+requires std::is_integral_v<Number> QString Arg(Number number) {
     return QString::number(number);
 }
 

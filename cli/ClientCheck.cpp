@@ -54,7 +54,8 @@ std::string CheckNib(std::string_view nib) {
         }
     }
     // A Portuguese IBAN: "PT50" and the NIB (the NIB's check digits make the IBAN's 50).
-    if (digits.size() >= 2 && (digits.compare(0, 2, "PT") == 0 || digits.compare(0, 2, "pt") == 0)) {
+    if (digits.size() >= 2 &&
+        (digits.compare(0, 2, "PT") == 0 || digits.compare(0, 2, "pt") == 0)) {
         if (digits.size() < 4 || digits.compare(2, 2, "50") != 0) {
             return Tr("NIB %1: a Portuguese IBAN starts with PT50", Shown(nib));
         }
@@ -153,8 +154,8 @@ void TClientChecker::Add(const TClientRecord& record, std::vector<std::string>& 
     if (!nif.empty()) {
         const auto [first, added] = nifs_.try_emplace(std::string(nif), number);
         if (!added) {
-            findings.push_back(prefix + Tr("NIF %1 is also that of record %2", Shown(nif),
-                                           first->second));
+            findings.push_back(prefix +
+                               Tr("NIF %1 is also that of record %2", Shown(nif), first->second));
         }
     }
 }

@@ -125,13 +125,15 @@ std::string SpreadsheetDamageReason(TClientField field, std::string_view shown, 
     const std::string name(ClientColumnName(field));
     const std::string value(shown);
     if (numberCell) {
-        return Tr("%1 is a number cell (%2): the spreadsheet turned the text into a number, "
-                  "which loses digits; format the column as text and type the values again",
-                  name, value);
+        return Tr(
+            "%1 is a number cell (%2): the spreadsheet turned the text into a number, "
+            "which loses digits; format the column as text and type the values again",
+            name, value);
     }
-    return Tr("%1 holds %2: the spreadsheet turned the text into a number, which loses digits; "
-              "format the column as text and type the values again",
-              name, value);
+    return Tr(
+        "%1 holds %2: the spreadsheet turned the text into a number, which loses digits; "
+        "format the column as text and type the values again",
+        name, value);
 }
 
 void AddImportedRow(std::size_t line, const std::vector<std::string>& texts,

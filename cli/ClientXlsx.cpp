@@ -27,6 +27,38 @@ constexpr char SheetName[] = "Clientes";
 // Column widths in characters: enough for a whole NIB, NIF, phone and a usual name or address.
 constexpr std::array<double, ClientFieldCount> ColumnWidths = {10, 34, 16, 40, 27, 12, 26, 32};
 
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Whether text[at...] reads as the format's escape of one character, "_xHHHH_".
+bool IsEscapeAt(std::string_view text, std::size_t at) {
+    if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_') {
+        return false;
+    }
+    return IsHexDigit(text[at + 2]) && IsHexDigit(text[at + 3]) && IsHexDigit(text[at + 4]) &&
+           IsHexDigit(text[at + 5]);
+}
+
+// A UTF-8 text as the writer is given it. libxlsxwriter escapes the control characters XML
+// cannot hold as "_xHHHH_", but takes a C string (which ends at a zero byte) and leaves text
+// that already reads as such an escape as it is, which a reader would turn into one character:
+// a zero byte becomes "_x0000_", and the "_" of such text "_x005F_".
+std::string EscapedForWriter(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] == '\0') {
+            out += "_x0000_";
+        } else if (IsEscapeAt(utf8, i)) {
+            out += "_x005F_";
+        } else {
+            out.push_back(utf8[i]);
+        }
+    }
+    return out;
+}
+
 std::string WriterFailure(lxw_error error) {
     return Tr("cannot write the workbook: %1", lxw_strerror(error));
 }
@@ -255,9 +287,10 @@ std::vector<TRelationship> RelationshipsOf(TZipArchive& zip, const std::string& 
     while (reader.NextElement()) {
         if (reader.Xml().name() == u"Relationship") {
             const QXmlStreamAttributes attributes = reader.Xml().attributes();
-            found.push_back({attributes.value(QLatin1String("Id")).toString(),
-                             attributes.value(QLatin1String("Type")).toString(),
-                             ResolveTarget(folder, attributes.value(QLatin1String("Target")).toString())});
+            found.push_back(
+                {attributes.value(QLatin1String("Id")).toString(),
+                 attributes.value(QLatin1String("Type")).toString(),
+                 ResolveTarget(folder, attributes.value(QLatin1String("Target")).toString())});
         }
     }
     return found;
@@ -436,9 +469,8 @@ TCellValue CellValue(TEntryReader& reader, const std::vector<std::string>& share
         throw CsvError(std::size_t(row),
                        Tr("%1 holds the error %2, not a text", where, value.toStdString()));
     } else {
-        throw CsvError(std::size_t(row),
-                       Tr("%1 holds a date or a value of type %2, not a text", where,
-                          type.toStdString()));
+        throw CsvError(std::size_t(row), Tr("%1 holds a date or a value of type %2, not a text",
+                                            where, type.toStdString()));
     }
     return cell;
 }
@@ -468,7 +500,10 @@ std::string FirstSheetName(TZipArchive& zip, const std::string& workbook) {
         TEntryReader reader(zip, workbook);
         while (reader.NextElement()) {
             if (reader.Xml().name() == u"sheet") {
-                firstId = reader.Xml().attributes().value(QLatin1String(RelationshipsNamespace), QLatin1String("id")).toString();
+                firstId = reader.Xml()
+                              .attributes()
+                              .value(QLatin1String(RelationshipsNamespace), QLatin1String("id"))
+                              .toString();
                 break;
             }
         }
@@ -495,7 +530,7 @@ TClientXlsxWriter::TClientXlsxWriter(const std::string& path) {
     options.use_zip64 = LXW_TRUE;
     workbook_ = workbook_new_opt(path.c_str(), &options);
     if (workbook_ == nullptr) {
-        throw XlsxError(Tr("cannot write the workbook: %1", "out of memory or no temporary file"));
+        throw XlsxError(Tr("cannot write the workbook: no memory or no temporary file"));
     }
     sheet_ = workbook_add_worksheet(workbook_, SheetName);
     // "@" is the text number format: what a user types into these columns later stays text.
@@ -506,7 +541,7 @@ TClientXlsxWriter::TClientXlsxWriter(const std::string& path) {
     format_set_bold(header);
     if (sheet_ == nullptr || text_ == nullptr || header == nullptr) {
         workbook_close(workbook_);
-        throw XlsxError(Tr("cannot write the workbook: %1", "out of memory"));
+        throw XlsxError(Tr("cannot write the workbook: no memory or no temporary file"));
     }
     for (std::size_t i = 0; i < ClientFieldCount; ++i) {
         worksheet_set_column(sheet_, lxw_col_t(i), lxw_col_t(i), ColumnWidths[i], text_);
@@ -514,7 +549,8 @@ TClientXlsxWriter::TClientXlsxWriter(const std::string& path) {
     worksheet_freeze_panes(sheet_, 1, 0);
     for (std::size_t i = 0; i < ClientFieldCount; ++i) {
         const std::string name(ClientColumnName(static_cast<TClientField>(i)));
-        const lxw_error error = worksheet_write_string(sheet_, 0, lxw_col_t(i), name.c_str(), header);
+        const lxw_error error =
+            worksheet_write_string(sheet_, 0, lxw_col_t(i), name.c_str(), header);
         if (error != LXW_NO_ERROR) {
             workbook_close(workbook_);
             throw XlsxError(WriterFailure(error));
@@ -533,8 +569,12 @@ TClientXlsxWriter::~TClientXlsxWriter() {
 void TClientXlsxWriter::Add(const TClientRecord& record) {
     for (std::size_t i = 0; i < ClientFieldCount; ++i) {
         const QByteArray utf8 = FromAnsi(record.TextView(static_cast<TClientField>(i))).toUtf8();
-        const lxw_error error =
-            worksheet_write_string(sheet_, row_, lxw_col_t(i), utf8.constData(), text_);
+        const std::string_view view(utf8.constData(), std::size_t(utf8.size()));
+        const bool plain =
+            view.find('\0') == std::string_view::npos && view.find("_x") == std::string_view::npos;
+        const std::string escaped = plain ? std::string() : EscapedForWriter(view);
+        const lxw_error error = worksheet_write_string(
+            sheet_, row_, lxw_col_t(i), plain ? utf8.constData() : escaped.c_str(), text_);
         if (error != LXW_NO_ERROR) {
             throw XlsxError(WriterFailure(error));
         }
@@ -557,13 +597,12 @@ TClientCsvImport ParseClientXlsx(std::string_view bytes) {
     TUnpackBudget budget(bytes.size());
     TZipArchive zip(bytes, budget);
 
-    std::string workbook = TargetOfType(RelationshipsOf(zip, ""), u"/officeDocument")
-                               .value_or("xl/workbook.xml");
+    std::string workbook =
+        TargetOfType(RelationshipsOf(zip, ""), u"/officeDocument").value_or("xl/workbook.xml");
     const std::vector<TRelationship> workbookParts = RelationshipsOf(zip, workbook);
     const std::string sheet = FirstSheetName(zip, workbook);
     std::vector<std::string> shared;
-    if (const std::optional<std::string> strings =
-            TargetOfType(workbookParts, u"/sharedStrings")) {
+    if (const std::optional<std::string> strings = TargetOfType(workbookParts, u"/sharedStrings")) {
         if (zip.Has(*strings)) {
             shared = SharedStrings(zip, *strings);
         }
@@ -572,8 +611,8 @@ TClientCsvImport ParseClientXlsx(std::string_view bytes) {
     TClientCsvImport result;
     TEntryReader reader(zip, sheet);
     QXmlStreamReader& xml = reader.Xml();
-    long row = 0;              // the row being read
-    long lastWithValue = 0;    // the last row that had a value
+    long row = 0;            // the row being read
+    long lastWithValue = 0;  // the last row that had a value
     bool headerSeen = false;
     std::vector<TCellValue> cells(ClientFieldCount);
     bool rowHasValue = false;
@@ -583,8 +622,7 @@ TClientCsvImport ParseClientXlsx(std::string_view bytes) {
         if (row == 1) {
             for (std::size_t i = 0; i < ClientFieldCount; ++i) {
                 if (cells[i].text != ClientColumnName(static_cast<TClientField>(i))) {
-                    throw CsvError(1, Tr("the first row is not the header %1",
-                                         ClientCsvHeader()));
+                    throw CsvError(1, Tr("the first row is not the header %1", ClientCsvHeader()));
                 }
             }
             headerSeen = true;
@@ -597,8 +635,7 @@ TClientCsvImport ParseClientXlsx(std::string_view bytes) {
         }
         // Empty rows (present or left out) between the last record and this one.
         for (long empty = lastWithValue + 1; empty < row; ++empty) {
-            AddImportedRow(std::size_t(empty), std::vector<std::string>(ClientFieldCount),
-                           result);
+            AddImportedRow(std::size_t(empty), std::vector<std::string>(ClientFieldCount), result);
         }
         AddImportedRow(std::size_t(row), texts, result);
         lastWithValue = row;

@@ -68,11 +68,13 @@ bool CsvReader::Next(CsvRecord& record) {
                 field.push_back(c);
                 ++at_;
             }
-            if (at_ < end && input_[at_] != separator_ && input_[at_] != '\r' && input_[at_] != '\n') {
+            if (at_ < end && input_[at_] != separator_ && input_[at_] != '\r' &&
+                input_[at_] != '\n') {
                 throw CsvError(record.line, Tr("text after the closing quote of field %1", number));
             }
         } else {
-            while (at_ < end && input_[at_] != separator_ && input_[at_] != '\r' && input_[at_] != '\n') {
+            while (at_ < end && input_[at_] != separator_ && input_[at_] != '\r' &&
+                   input_[at_] != '\n') {
                 if (input_[at_] == '"') {
                     throw CsvError(record.line,
                                    Tr("a quote in field %1, which is not quoted", number));

@@ -1,8 +1,9 @@
 #pragma once
 // CSV as spreadsheets write and read it (RFC 4180): fields separated by commas (or, as
-// spreadsheets set up for Portugal write it, semicolons), records by line ends, a field quoted when it holds a comma, a quote, a carriage return or a line feed, and a
-// quote inside a quoted field written twice. The text is UTF-8; the reader works on bytes, which
-// is safe because every byte it looks for is ASCII and never part of a multi-byte sequence.
+// spreadsheets set up for Portugal write it, semicolons), records by line ends, a field quoted when
+// it holds a comma, a quote, a carriage return or a line feed, and a quote inside a quoted field
+// written twice. The text is UTF-8; the reader works on bytes, which is safe because every byte it
+// looks for is ASCII and never part of a multi-byte sequence.
 
 #include <cstddef>
 #include <stdexcept>

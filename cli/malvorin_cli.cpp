@@ -20,12 +20,12 @@
 #include <string_view>
 #include <vector>
 
+#include "CliText.h"
 #include "ClientCheck.h"
 #include "ClientCsv.h"
 #include "ClientRecord.h"
 #include "ClientStore.h"
 #include "ClientXlsx.h"
-#include "CliText.h"
 #include "Csv.h"
 #include "Messages.h"
 #include "OutputFile.h"
@@ -50,7 +50,8 @@ constexpr char UsageText[] =
     "       malvorin-cli import FILE [--input IN] [--encoding windows-1252]\n"
     "       malvorin-cli --help | --version\n";
 
-constexpr char HelpText[] = R"(Works on a Malvorin client data file: a run of 738-byte records of eight texts each,
+constexpr char HelpText[] =
+    R"(Works on a Malvorin client data file: a run of 738-byte records of eight texts each,
 stored as Windows-1252.
 
 Commands:
@@ -381,8 +382,10 @@ int Check(const std::string& path) {
                     trailing));
         ++found;
     }
-    WriteOut(found == 0 ? Tr("%1 records checked, nothing found\n", checker.Records())
-                        : Tr("%1 records checked, %2 findings\n", checker.Records(), found));
+    const std::int64_t records = checker.Records();
+    WriteOut(found == 0   ? Tr("%1 records checked, nothing found\n", records)
+             : found == 1 ? Tr("%1 records checked, 1 finding\n", records)
+                          : Tr("%1 records checked, %2 findings\n", records, found));
     FinishOut();
     return found == 0 ? ExitOk : ExitFailed;
 }
@@ -482,8 +485,7 @@ int Run(int argc, char** argv) {
         return Usage(Tr("unknown command \"%1\"", command));
     }
     TArguments arguments;
-    if (const std::optional<std::string> problem =
-            ParseArguments(command, argc, argv, arguments)) {
+    if (const std::optional<std::string> problem = ParseArguments(command, argc, argv, arguments)) {
         return Usage(*problem);
     }
     const std::string& path = arguments.files.front();
