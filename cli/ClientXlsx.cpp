@@ -612,7 +612,6 @@ TClientCsvImport ParseClientXlsx(std::string_view bytes) {
     TEntryReader reader(zip, sheet);
     QXmlStreamReader& xml = reader.Xml();
     long row = 0;            // the row being read
-    long lastWithValue = 0;  // the last row that had a value
     bool headerSeen = false;
     std::vector<TCellValue> cells(ClientFieldCount);
     bool rowHasValue = false;
@@ -626,19 +625,12 @@ TClientCsvImport ParseClientXlsx(std::string_view bytes) {
                 }
             }
             headerSeen = true;
-            lastWithValue = 1;
             return;
         }
         const std::vector<std::string> texts = RowTexts(cells, row);
-        if (!rowHasValue) {
-            return;  // an empty row becomes a record only when a row with a value follows
+        if (rowHasValue) {
+            AddImportedRow(std::size_t(row), texts, result);
         }
-        // Empty rows (present or left out) between the last record and this one.
-        for (long empty = lastWithValue + 1; empty < row; ++empty) {
-            AddImportedRow(std::size_t(empty), std::vector<std::string>(ClientFieldCount), result);
-        }
-        AddImportedRow(std::size_t(row), texts, result);
-        lastWithValue = row;
     };
 
     bool inData = false;

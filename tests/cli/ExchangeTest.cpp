@@ -244,11 +244,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "line 2: NIB holds 7,00000123456789E+017"}),
     [](const ::testing::TestParamInfo<WorkbookCase>& info) { return info.param.name; });
 
-TEST_F(CliTest, WorkbookRowsAreRecordsUpToTheLastWithAValue) {
+TEST_F(CliTest, WorkbookRowsWithoutAValueAreNoRecords) {
     makeDataFile(data(), {});
     const std::string book = inDir("livro.xlsx");
-    // A gap (row 3) inside the records is an empty record; styled empty rows after the last
-    // record are none.
+    // A row left out (3), an empty row kept for its format (9), an empty text (10): no records.
     const CliRun written = python(R"(
 import sys, openpyxl
 book = openpyxl.Workbook()
@@ -265,8 +264,8 @@ book.save(sys.argv[1])
     const CliRun run = cli({"import", data(), "--input", book});
     EXPECT_EQ(run.status, 0) << run.err;
     const std::vector<Texts> records = recordsOf(data());
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0][1] + "|" + records[1][1] + "|" + records[2][1], "Ana||Rui");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0][1] + "|" + records[1][1], "Ana|Rui");
 }
 
 // Files that are no workbook, or a hostile one: each refused with a reason, the data file as
