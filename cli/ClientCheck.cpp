@@ -138,24 +138,29 @@ std::vector<std::string> CheckClientFields(const TClientRecord& record) {
 
 void TClientChecker::Add(const TClientRecord& record, std::vector<std::string>& findings) {
     const std::int64_t number = ++records_;
-    const std::string prefix = Tr("record %1: ", number);
+    const std::size_t start = findings.size();
     const std::string_view clientNo = record.TextView(TClientField::ClienteNo);
     if (!clientNo.empty()) {
         const auto [first, added] = numbers_.try_emplace(std::string(clientNo), number);
         if (!added) {
-            findings.push_back(prefix + Tr("client number %1 is also that of record %2",
-                                           Shown(clientNo), first->second));
+            findings.push_back(
+                Tr("client number %1 is also that of record %2", Shown(clientNo), first->second));
         }
     }
-    for (const std::string& finding : CheckClientFields(record)) {
-        findings.push_back(prefix + finding);
+    for (std::string& finding : CheckClientFields(record)) {
+        findings.push_back(std::move(finding));
     }
     const std::string_view nif = record.TextView(TClientField::NIF);
     if (!nif.empty()) {
         const auto [first, added] = nifs_.try_emplace(std::string(nif), number);
         if (!added) {
-            findings.push_back(prefix +
-                               Tr("NIF %1 is also that of record %2", Shown(nif), first->second));
+            findings.push_back(Tr("NIF %1 is also that of record %2", Shown(nif), first->second));
+        }
+    }
+    if (findings.size() > start) {
+        const std::string prefix = Tr("record %1: ", number);
+        for (std::size_t i = start; i < findings.size(); ++i) {
+            findings[i].insert(0, prefix);
         }
     }
 }

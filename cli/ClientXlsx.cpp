@@ -448,12 +448,12 @@ TCellValue CellValue(TEntryReader& reader, const std::vector<std::string>& share
     if (!hasValue) {
         return cell;
     }
-    const std::string where = Tr("cell %1%2", ColumnLetters(column), row);
+    const auto where = [column, row] { return Tr("cell %1%2", ColumnLetters(column), row); };
     if (type == u"s") {
         bool ok = false;
         const qulonglong index = value.trimmed().toULongLong(&ok);
         if (!ok || index >= shared.size()) {
-            NotAWorkbook(Tr("%1 names a shared string the workbook does not have", where));
+            NotAWorkbook(Tr("%1 names a shared string the workbook does not have", where()));
         }
         cell.text = shared[index];
     } else if (type == u"inlineStr") {
@@ -464,13 +464,13 @@ TCellValue CellValue(TEntryReader& reader, const std::vector<std::string>& share
         cell.text = value.trimmed().toStdString();
         cell.number = true;
     } else if (type == u"b") {
-        throw CsvError(std::size_t(row), Tr("%1 holds a true/false value, not a text", where));
+        throw CsvError(std::size_t(row), Tr("%1 holds a true/false value, not a text", where()));
     } else if (type == u"e") {
         throw CsvError(std::size_t(row),
-                       Tr("%1 holds the error %2, not a text", where, value.toStdString()));
+                       Tr("%1 holds the error %2, not a text", where(), value.toStdString()));
     } else {
         throw CsvError(std::size_t(row), Tr("%1 holds a date or a value of type %2, not a text",
-                                            where, type.toStdString()));
+                                            where(), type.toStdString()));
     }
     return cell;
 }
@@ -611,7 +611,7 @@ TClientCsvImport ParseClientXlsx(std::string_view bytes) {
     TClientCsvImport result;
     TEntryReader reader(zip, sheet);
     QXmlStreamReader& xml = reader.Xml();
-    long row = 0;            // the row being read
+    long row = 0;  // the row being read
     bool headerSeen = false;
     std::vector<TCellValue> cells(ClientFieldCount);
     bool rowHasValue = false;

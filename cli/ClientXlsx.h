@@ -50,9 +50,9 @@ inline constexpr std::int64_t XlsxMaxRows = 1'048'576;
 
 // The records of a whole workbook, read from its first sheet (as workbook.xml lists the sheets):
 // the header row, then one record per row that has a value (an empty row, left out or kept for
-// its format, is no record; a record the program wrote always has its phone field's text). Text cells
-// (shared and inline strings, formula results) are taken as they are. A number cell in the NIB
-// column, or any number that is not a whole number of at most 15 digits, is spreadsheet damage;
+// its format, is no record; a record the program wrote always has its phone field's text). Text
+// cells (shared and inline strings, formula results) are taken as they are. A number cell in the
+// NIB column, or any number that is not a whole number of at most 15 digits, is spreadsheet damage;
 // other whole numbers are taken as their decimal digits. Then every row goes through
 // AddImportedRow, as a CSV line does. All or nothing: CsvError for the first refused row (its
 // row number in the sheet), XlsxError when bytes are no workbook. The input is not trusted:
