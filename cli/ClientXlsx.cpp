@@ -215,6 +215,23 @@ class TEntryReader {
         }
     }
 
+    // Reads to the next start element inside the element called name (the reader inside it);
+    // false at its end. XlsxError when the document ends first or is broken.
+    bool NextInside(QStringView name) {
+        for (;;) {
+            const QXmlStreamReader::TokenType token = xml_.readNext();
+            if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument) {
+                Fail();
+            }
+            if (token == QXmlStreamReader::StartElement) {
+                return true;
+            }
+            if (token == QXmlStreamReader::EndElement && xml_.name() == name) {
+                return false;
+            }
+        }
+    }
+
     // The text of the current element and all elements inside it.
     QString ElementText() {
         const QString text = xml_.readElementText(QXmlStreamReader::IncludeChildElements);
@@ -335,25 +352,14 @@ QString StringItemText(TEntryReader& reader) {
     QString text;
     QXmlStreamReader& xml = reader.Xml();
     const QString item = xml.name().toString();
-    for (;;) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::Invalid) {
-            reader.Fail();
-        }
-        if (token == QXmlStreamReader::EndElement && xml.name() == item) {
-            return UnescapeText(text);
-        }
-        if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == u"t") {
-                text += reader.ElementText();
-            } else if (xml.name() == u"rPh") {
-                xml.skipCurrentElement();
-            }
-        }
-        if (token == QXmlStreamReader::EndDocument) {
-            reader.Fail();
+    while (reader.NextInside(item)) {
+        if (xml.name() == u"t") {
+            text += reader.ElementText();
+        } else if (xml.name() == u"rPh") {
+            xml.skipCurrentElement();
         }
     }
+    return UnescapeText(text);
 }
 
 std::vector<std::string> SharedStrings(TZipArchive& zip, const std::string& name) {
@@ -425,24 +431,15 @@ TCellValue CellValue(TEntryReader& reader, const std::vector<std::string>& share
     TCellValue cell;
     QString value;
     bool hasValue = false;
-    for (;;) {
-        const QXmlStreamReader::TokenType token = xml.readNext();
-        if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument) {
-            reader.Fail();
-        }
-        if (token == QXmlStreamReader::EndElement && xml.name() == u"c") {
-            break;
-        }
-        if (token == QXmlStreamReader::StartElement) {
-            if (xml.name() == u"v") {
-                value = reader.ElementText();
-                hasValue = true;
-            } else if (xml.name() == u"is") {
-                value = StringItemText(reader);
-                hasValue = true;
-            } else {
-                xml.skipCurrentElement();  // a formula, or an extension
-            }
+    while (reader.NextInside(u"c")) {
+        if (xml.name() == u"v") {
+            value = reader.ElementText();
+            hasValue = true;
+        } else if (xml.name() == u"is") {
+            value = StringItemText(reader);
+            hasValue = true;
+        } else {
+            xml.skipCurrentElement();  // a formula, or an extension
         }
     }
     if (!hasValue) {
@@ -664,17 +661,7 @@ TClientCsvImport ParseClientXlsx(std::string_view bytes) {
             rowHasValue = false;
             nextColumn = 0;
             // The cells of the row, up to its end.
-            for (;;) {
-                const QXmlStreamReader::TokenType token = xml.readNext();
-                if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument) {
-                    reader.Fail();
-                }
-                if (token == QXmlStreamReader::EndElement && xml.name() == u"row") {
-                    break;
-                }
-                if (token != QXmlStreamReader::StartElement) {
-                    continue;
-                }
+            while (reader.NextInside(u"row")) {
                 if (xml.name() != u"c") {
                     xml.skipCurrentElement();
                     continue;
