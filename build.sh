@@ -14,7 +14,7 @@ BUILD_DIR=${MALVORIN_BUILD_DIR:-build}
 SANITIZE_BUILD_DIR=${MALVORIN_SANITIZE_BUILD_DIR:-$BUILD_DIR-sanitize}
 PACKAGES=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev fonts-crosextra-carlito fonts-dejavu-core
-          libxlsxwriter-dev libzip-dev qt6-tools-dev qt6-l10n-tools python3-openpyxl)
+          pkg-config libxlsxwriter-dev libzip-dev qt6-tools-dev qt6-l10n-tools python3-openpyxl)
 # clang with its sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable stacks.
 SANITIZE_PACKAGES=(clang-14 libclang-rt-14-dev llvm-14)
 
