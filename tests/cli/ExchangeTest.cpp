@@ -359,6 +359,26 @@ with zipfile.ZipFile(folder + "/bomb.xlsx", "w", zipfile.ZIP_DEFLATED) as z:
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(inDir("")), {}), filesBefore);
 }
 
+// Every byte the file can hold comes back from a workbook unchanged: control characters and
+// the zero byte (which XML cannot hold), carriage returns, and text that reads like the
+// format's own escapes.
+TEST_F(CliTest, EveryByteSurvivesAWorkbook) {
+    std::string low, high;
+    for (int b = 0; b < 256; ++b) {
+        (b < 200 ? low : high).push_back(static_cast<char>(b));
+    }
+    makeDataFile(data(),
+                 {{"1", low, "", high, "", "", "\r", "\"\""},
+                  {"2", "_x0041_ _X0041_ _x00_ _x005F_", "a\r\nb\rc", std::string(3, '\0')}});
+    const std::string book = inDir("bytes.xlsx");
+    ASSERT_EQ(cli({"export", data(), "--output", book}).status, 0);
+    const std::string copy = inDir("copia.dat");
+    ASSERT_EQ(cli({"new", copy}).status, 0);
+    const CliRun imported = cli({"import", copy, "--input", book});
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(readFile(copy), readFile(data()));
+}
+
 TEST_F(ExchangeTest, ExportReplacesOutWholeOrNotAtAll) {
     const std::string out = inDir("clientes.xlsx");
     writeFile(out, "an older export");
