@@ -641,7 +641,9 @@ TClientCsvImport ParseClientXlsx(std::string_view bytes) {
             continue;
         }
         if (name == u"row") {
-            const QStringView number = xml.attributes().value(QLatin1String("r"));
+            // The attributes are kept while their values are looked at.
+            const QXmlStreamAttributes rowAttributes = xml.attributes();
+            const QStringView number = rowAttributes.value(QLatin1String("r"));
             long next = row + 1;
             if (!number.isEmpty()) {
                 bool ok = false;
@@ -666,7 +668,8 @@ TClientCsvImport ParseClientXlsx(std::string_view bytes) {
                     xml.skipCurrentElement();
                     continue;
                 }
-                const QStringView reference = xml.attributes().value(QLatin1String("r"));
+                const QXmlStreamAttributes cellAttributes = xml.attributes();
+                const QStringView reference = cellAttributes.value(QLatin1String("r"));
                 int column = nextColumn;
                 if (!reference.isEmpty()) {
                     column = ColumnOf(reference);
