@@ -65,7 +65,8 @@ Commands:
                 Writes every record of FILE, in file order, to OUT: a workbook when OUT ends
                 in .xlsx, CSV when it ends in .csv. OUT is written under a temporary name
                 beside it and renamed into place once complete, so an existing OUT is replaced
-                whole or not at all. Without --output, writes CSV to standard output.
+                whole or not at all, and then "records exported: N" is printed on standard
+                output. Without --output, writes CSV to standard output.
   import FILE [--input IN] [--encoding windows-1252]
                 Reads the records of IN (a workbook when IN ends in .xlsx, CSV when it ends in
                 .csv; standard input as CSV without --input) and adds them to the end of FILE,
@@ -82,7 +83,7 @@ Commands:
 Workbooks (.xlsx): one sheet "Clientes", the header row below, one row per record; every cell
 is a text cell, so NIB, NIF and phone keep every digit and leading zero. import reads the first
 sheet: text cells, and number cells that hold a whole number of at most 15 digits (taken as
-their digits).
+their digits); a row without any value is no record.
 
 CSV (RFC 4180): the first line is the header
     ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail

@@ -40,16 +40,16 @@
         <translation>telefone %1: não segue o padrão (ddd)ddddddddd (o indicativo pode ficar em branco)</translation>
     </message>
     <message>
-        <source>record %1: </source>
-        <translation>registo %1: </translation>
-    </message>
-    <message>
         <source>client number %1 is also that of record %2</source>
         <translation>o número de cliente %1 é também o do registo %2</translation>
     </message>
     <message>
         <source>NIF %1 is also that of record %2</source>
         <translation>o NIF %1 é também o do registo %2</translation>
+    </message>
+    <message>
+        <source>record %1: </source>
+        <translation>registo %1: </translation>
     </message>
     <message>
         <source>the character %1 (%2) cannot be stored in Windows-1252</source>
@@ -370,7 +370,8 @@ Commands:
                 Writes every record of FILE, in file order, to OUT: a workbook when OUT ends
                 in .xlsx, CSV when it ends in .csv. OUT is written under a temporary name
                 beside it and renamed into place once complete, so an existing OUT is replaced
-                whole or not at all. Without --output, writes CSV to standard output.
+                whole or not at all, and then &quot;records exported: N&quot; is printed on standard
+                output. Without --output, writes CSV to standard output.
   import FILE [--input IN] [--encoding windows-1252]
                 Reads the records of IN (a workbook when IN ends in .xlsx, CSV when it ends in
                 .csv; standard input as CSV without --input) and adds them to the end of FILE,
@@ -387,7 +388,7 @@ Commands:
 Workbooks (.xlsx): one sheet &quot;Clientes&quot;, the header row below, one row per record; every cell
 is a text cell, so NIB, NIF and phone keep every digit and leading zero. import reads the first
 sheet: text cells, and number cells that hold a whole number of at most 15 digits (taken as
-their digits).
+their digits); a row without any value is no record.
 
 CSV (RFC 4180): the first line is the header
     ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail
@@ -434,8 +435,9 @@ Comandos:
                 Escreve todos os registos de FICHEIRO, pela ordem do ficheiro, em SAIDA: um
                 livro quando SAIDA termina em .xlsx, CSV quando termina em .csv. SAIDA é escrita
                 com um nome temporário ao seu lado e só depois de completa toma o seu nome, por
-                isso uma SAIDA existente é substituída inteira ou não é tocada. Sem --output,
-                escreve CSV na saída padrão.
+                isso uma SAIDA existente é substituída inteira ou não é tocada, e depois mostra
+                &quot;registos exportados: N&quot; na saída padrão. Sem --output, escreve CSV na saída
+                padrão.
   import FICHEIRO [--input ENTRADA] [--encoding windows-1252]
                 Lê os registos de ENTRADA (um livro quando ENTRADA termina em .xlsx, CSV quando
                 termina em .csv; a entrada padrão como CSV sem --input) e adiciona-os ao fim de
@@ -456,7 +458,8 @@ Comandos:
 Livros (.xlsx): uma folha &quot;Clientes&quot;, a linha de cabeçalho abaixo, uma linha por registo; cada
 célula é uma célula de texto, por isso NIB, NIF e telefone mantêm todos os algarismos e os zeros
 à esquerda. import lê a primeira folha: células de texto, e células numéricas com um número
-inteiro de no máximo 15 algarismos (lidas como os seus algarismos).
+inteiro de no máximo 15 algarismos (lidas como os seus algarismos); uma linha sem nenhum valor
+não é um registo.
 
 CSV (RFC 4180): a primeira linha é o cabeçalho
     ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail
