@@ -56,5 +56,6 @@ bool IsNumberLikeField(TClientField field);
 // decimal separator (123456789,0).
 bool LooksLikeSpreadsheetNumber(std::string_view text);
 
-// The reason given for a field a spreadsheet made a number of, shown is how the input holds it.
+// The reason given for a field a spreadsheet made a number of; shown is the value as the input
+// holds it, numberCell whether it came as a number cell of a workbook.
 std::string SpreadsheetDamageReason(TClientField field, std::string_view shown, bool numberCell);
