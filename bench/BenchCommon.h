@@ -95,6 +95,7 @@ int PlainScan(const QStringList& names, const QString& text);
 void RegisterStoreBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterListBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterMemoryBenchmarks(const std::vector<std::int64_t>& counts);
+void RegisterExchangeBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterStartupBenchmark(int startupRuns);
 
 // The hidden modes in which malvorin-bench runs as its own child process. Returns the exit

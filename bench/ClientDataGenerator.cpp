@@ -227,10 +227,16 @@ std::string Nib(TRandom& random) {
     return nib;
 }
 
-// Nine digits, the last one the check digit of the first eight.
-std::string Nif(TRandom& random) {
+// Nine digits, the last one the check digit of the first eight. The seven after the first are
+// a permutation of the record's index (a multiplier prime to 10, mod 10^7), so no two clients
+// of a file up to ten million share a NIF, as no two people do.
+std::string Nif(TRandom& random, std::int64_t index) {
     const char first = random.Percent(8) ? '5' : (random.Percent(70) ? '2' : '1');
-    std::string nif = first + random.Digits(7);
+    (void)random.Digits(7);  // drawn still, so that the fields after the NIF stay as they were
+    constexpr std::int64_t BodyValues = 10'000'000;
+    const std::int64_t body = (index % BodyValues * 7'654'321 + 1'234'567) % BodyValues;
+    std::string digits = std::to_string(body);
+    std::string nif = first + std::string(7 - digits.size(), '0') + digits;
     unsigned sum = 0;
     for (std::size_t i = 0; i < 8; ++i) {
         sum += static_cast<unsigned>(nif[i] - '0') * static_cast<unsigned>(9 - i);
@@ -433,7 +439,7 @@ TClientRecord MakeClient(std::int64_t index, std::int64_t count) {
         record.SetText(TClientField::NIB, random.Percent(35) ? "PT50" + nib : nib);
     }
     if (!random.Percent(4)) {
-        record.SetText(TClientField::NIF, Nif(random));
+        record.SetText(TClientField::NIF, Nif(random, index));
     }
     record.SetText(TClientField::Freguesia, Ansi(random.Pick(Freguesias)));
     if (!random.Percent(12)) {

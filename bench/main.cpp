@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
     bench::RegisterStoreBenchmarks(counts);
     bench::RegisterListBenchmarks(counts);
     bench::RegisterMemoryBenchmarks(counts);
+    bench::RegisterExchangeBenchmarks(counts);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // Windows go before the application object does.

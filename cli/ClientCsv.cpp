@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "AnsiText.h"
+#include "CliText.h"
 
 namespace {
 
@@ -26,51 +27,36 @@ std::string WhyNotAnsi(const QString& text) {
     const QList<uint> characters = text.toUcs4();
     for (const char32_t c : characters) {
         if (!IsAnsiCharacter(c)) {
-            std::string why = "the character " + CodePoint(c);
+            const std::string code = CodePoint(c);
             if (QChar::isPrint(c)) {
                 const QByteArray shown = QString::fromUcs4(&c, 1).toUtf8();
-                why += " (" + shown.toStdString() + ")";
+                return Tr("the character %1 (%2) cannot be stored in Windows-1252", code,
+                          shown.toStdString());
             }
-            return why + " cannot be stored in Windows-1252";
+            return Tr("the character %1 cannot be stored in Windows-1252", code);
         }
     }
-    return "it cannot be stored in Windows-1252";
+    return Tr("it cannot be stored in Windows-1252");
 }
 
-// The record a CSV line makes, or the reason it makes none.
-std::optional<std::string> MakeRecord(const CsvRecord& line, TClientRecord& record,
-                                      std::vector<std::string>& notes) {
-    if (line.fields.size() == 1 && line.fields[0].empty()) {
-        return "an empty line; every record needs the " + std::to_string(ClientFieldCount) +
-               " fields of the header";
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The length of the run of digits at text[at...].
+std::size_t DigitsAt(std::string_view text, std::size_t at) {
+    std::size_t n = 0;
+    while (at + n < text.size() && IsDigit(text[at + n])) {
+        ++n;
     }
-    if (line.fields.size() != ClientFieldCount) {
-        return std::to_string(line.fields.size()) +
-               (line.fields.size() == 1 ? " field" : " fields") + " where the header has " +
-               std::to_string(ClientFieldCount);
-    }
-    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-        const std::string& field = line.fields[i];
-        const std::string name(ColumnNames[i]);
-        if (!IsValidUtf8(field)) {
-            return name + " is not valid UTF-8";
-        }
-        const QString text = QString::fromUtf8(field.data(), qsizetype(field.size()));
-        const std::optional<std::string> bytes = ToAnsi(text);
-        if (!bytes) {
-            return name + ": " + WhyNotAnsi(text);
-        }
-        record.SetText(static_cast<TClientField>(i), *bytes);
-        if (bytes->size() > ClientFieldCapacity[i]) {
-            notes.push_back("line " + std::to_string(line.line) + ": " + name + " cut to " +
-                            std::to_string(ClientFieldCapacity[i]) + " of its " +
-                            std::to_string(bytes->size()) + " characters");
-        }
-    }
-    return std::nullopt;
+    return n;
 }
 
 }  // namespace
+
+std::string_view ClientColumnName(TClientField field) {
+    return ColumnNames[FieldIndex(field)];
+}
 
 std::string ClientCsvHeader() {
     std::string line;
@@ -94,23 +80,120 @@ void AppendClientCsvLine(std::string& out, const TClientRecord& record) {
     out.append(CsvLineEnd);
 }
 
-TClientCsvImport ParseClientCsv(std::string_view input) {
+bool IsNumberLikeField(TClientField field) {
+    return field == TClientField::ClienteNo || field == TClientField::Telefone ||
+           field == TClientField::NIB || field == TClientField::NIF;
+}
+
+bool LooksLikeSpreadsheetNumber(std::string_view text) {
+    // [+-] digits [(.|,) digits] [(e|E) [+-] digits], with a fraction or an exponent.
+    std::size_t at = 0;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        ++at;
+    }
+    const std::size_t whole = DigitsAt(text, at);
+    if (whole == 0) {
+        return false;
+    }
+    at += whole;
+    bool fraction = false;
+    if (at < text.size() && (text[at] == '.' || text[at] == ',')) {
+        const std::size_t digits = DigitsAt(text, at + 1);
+        if (digits == 0) {
+            return false;
+        }
+        fraction = true;
+        at += 1 + digits;
+    }
+    bool exponent = false;
+    if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+        ++at;
+        if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+            ++at;
+        }
+        const std::size_t digits = DigitsAt(text, at);
+        if (digits == 0) {
+            return false;
+        }
+        exponent = true;
+        at += digits;
+    }
+    return at == text.size() && (fraction || exponent);
+}
+
+std::string SpreadsheetDamageReason(TClientField field, std::string_view shown, bool numberCell) {
+    const std::string name(ClientColumnName(field));
+    const std::string value(shown);
+    if (numberCell) {
+        return Tr(
+            "%1 is a number cell (%2): the spreadsheet turned the text into a number, "
+            "which loses digits; format the column as text and type the values again",
+            name, value);
+    }
+    return Tr(
+        "%1 holds %2: the spreadsheet turned the text into a number, which loses digits; "
+        "format the column as text and type the values again",
+        name, value);
+}
+
+void AddImportedRow(std::size_t line, const std::vector<std::string>& texts,
+                    TClientCsvImport& into) {
+    TClientRecord record;
+    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+        const TClientField field = static_cast<TClientField>(i);
+        const std::string& text = texts[i];
+        const std::string name(ColumnNames[i]);
+        if (!IsValidUtf8(text)) {
+            throw CsvError(line, Tr("%1 is not valid UTF-8 (a file saved in Windows-1252 "
+                                    "imports with --encoding windows-1252)",
+                                    name));
+        }
+        if (IsNumberLikeField(field) && LooksLikeSpreadsheetNumber(text)) {
+            throw CsvError(line, SpreadsheetDamageReason(field, text, false));
+        }
+        const QString unicode = QString::fromUtf8(text.data(), qsizetype(text.size()));
+        const std::optional<std::string> bytes = ToAnsi(unicode);
+        if (!bytes) {
+            throw CsvError(line, name + ": " + WhyNotAnsi(unicode));
+        }
+        record.SetText(field, *bytes);
+        if (bytes->size() > ClientFieldCapacity[i]) {
+            into.notes.push_back(Tr("line %1: %2 cut to %3 of its %4 characters", line, name,
+                                    ClientFieldCapacity[i], bytes->size()));
+        }
+    }
+    into.records.push_back(record);
+}
+
+TClientCsvImport ParseClientCsv(std::string_view input, TCsvEncoding encoding) {
+    std::string decoded;
+    if (encoding == TCsvEncoding::Windows1252) {
+        decoded = FromAnsi(input).toStdString();
+        input = decoded;
+    }
     TClientCsvImport result;
-    CsvReader reader(input);
+    CsvReader reader(input, CsvSeparatorOfHeader(input));
     CsvRecord line;
     if (!reader.Next(line)) {
-        throw CsvError(1, "the header " + ClientCsvHeader() + " is missing");
+        throw CsvError(1, Tr("the header %1 is missing", ClientCsvHeader()));
     }
     const std::vector<std::string> header(ColumnNames.begin(), ColumnNames.end());
     if (line.fields != header) {
-        throw CsvError(line.line, "the header is not " + ClientCsvHeader());
+        throw CsvError(line.line, Tr("the header is not %1", ClientCsvHeader()));
     }
     while (reader.Next(line)) {
-        TClientRecord record;
-        if (const std::optional<std::string> why = MakeRecord(line, record, result.notes)) {
-            throw CsvError(line.line, *why);
+        if (line.fields.size() == 1 && line.fields[0].empty()) {
+            throw CsvError(line.line,
+                           Tr("an empty line; every record needs the %1 fields of the header",
+                              ClientFieldCount));
         }
-        result.records.push_back(record);
+        if (line.fields.size() != ClientFieldCount) {
+            throw CsvError(line.line, line.fields.size() == 1
+                                          ? Tr("1 field where the header has %1", ClientFieldCount)
+                                          : Tr("%1 fields where the header has %2",
+                                               line.fields.size(), ClientFieldCount));
+        }
+        AddImportedRow(line.line, line.fields, result);
     }
     return result;
 }

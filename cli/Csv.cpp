@@ -1,5 +1,9 @@
 #include "Csv.h"
 
+#include <algorithm>
+
+#include "CliText.h"
+
 namespace {
 
 bool NeedsQuotes(std::string_view field) {
@@ -25,7 +29,8 @@ void AppendCsvField(std::string& out, std::string_view field) {
     out.push_back('"');
 }
 
-CsvReader::CsvReader(std::string_view input) : input_(input) {
+CsvReader::CsvReader(std::string_view input, char separator)
+    : input_(input), separator_(separator) {
     if (input_.substr(0, ByteOrderMark.size()) == ByteOrderMark) {
         at_ = ByteOrderMark.size();
     }
@@ -45,8 +50,7 @@ bool CsvReader::Next(CsvRecord& record) {
             ++at_;
             for (;;) {
                 if (at_ >= end) {
-                    throw CsvError(record.line,
-                                   "the quoted field " + std::to_string(number) + " is not closed");
+                    throw CsvError(record.line, Tr("the quoted field %1 is not closed", number));
                 }
                 const char c = input_[at_];
                 if (c == '"') {
@@ -64,15 +68,16 @@ bool CsvReader::Next(CsvRecord& record) {
                 field.push_back(c);
                 ++at_;
             }
-            if (at_ < end && input_[at_] != ',' && input_[at_] != '\r' && input_[at_] != '\n') {
-                throw CsvError(record.line,
-                               "text after the closing quote of field " + std::to_string(number));
+            if (at_ < end && input_[at_] != separator_ && input_[at_] != '\r' &&
+                input_[at_] != '\n') {
+                throw CsvError(record.line, Tr("text after the closing quote of field %1", number));
             }
         } else {
-            while (at_ < end && input_[at_] != ',' && input_[at_] != '\r' && input_[at_] != '\n') {
+            while (at_ < end && input_[at_] != separator_ && input_[at_] != '\r' &&
+                   input_[at_] != '\n') {
                 if (input_[at_] == '"') {
-                    throw CsvError(record.line, "a quote in field " + std::to_string(number) +
-                                                    ", which is not quoted");
+                    throw CsvError(record.line,
+                                   Tr("a quote in field %1, which is not quoted", number));
                 }
                 field.push_back(input_[at_]);
                 ++at_;
@@ -83,14 +88,14 @@ bool CsvReader::Next(CsvRecord& record) {
         if (at_ >= end) {
             return true;
         }
-        if (input_[at_] == ',') {
+        if (input_[at_] == separator_) {
             ++at_;
             continue;
         }
         if (input_[at_] == '\r') {
             if (at_ + 1 >= end || input_[at_ + 1] != '\n') {
-                throw CsvError(record.line, "a carriage return without a line feed after field " +
-                                                std::to_string(number));
+                throw CsvError(record.line,
+                               Tr("a carriage return without a line feed after field %1", number));
             }
             ++at_;
         }
@@ -98,6 +103,16 @@ bool CsvReader::Next(CsvRecord& record) {
         ++line_;
         return true;
     }
+}
+
+char CsvSeparatorOfHeader(std::string_view input) {
+    if (input.substr(0, ByteOrderMark.size()) == ByteOrderMark) {
+        input.remove_prefix(ByteOrderMark.size());
+    }
+    const std::string_view line = input.substr(0, input.find('\n'));
+    return std::count(line.begin(), line.end(), ';') > std::count(line.begin(), line.end(), ',')
+               ? ';'
+               : ',';
 }
 
 bool IsValidUtf8(std::string_view bytes) {

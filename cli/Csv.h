@@ -1,8 +1,9 @@
 #pragma once
-// CSV as spreadsheets write and read it (RFC 4180): fields separated by commas, records by line
-// ends, a field quoted when it holds a comma, a quote, a carriage return or a line feed, and a
-// quote inside a quoted field written twice. The text is UTF-8; the reader works on bytes, which
-// is safe because every byte it looks for is ASCII and never part of a multi-byte sequence.
+// CSV as spreadsheets write and read it (RFC 4180): fields separated by commas (or, as
+// spreadsheets set up for Portugal write it, semicolons), records by line ends, a field quoted when
+// it holds a comma, a quote, a carriage return or a line feed, and a quote inside a quoted field
+// written twice. The text is UTF-8; the reader works on bytes, which is safe because every byte it
+// looks for is ASCII and never part of a multi-byte sequence.
 
 #include <cstddef>
 #include <stdexcept>
@@ -37,7 +38,7 @@ struct CsvRecord {
 // a line feed.
 class CsvReader {
   public:
-    explicit CsvReader(std::string_view input);
+    explicit CsvReader(std::string_view input, char separator = ',');
 
     // The next record, or false at the end of the input.
     bool Next(CsvRecord& record);
@@ -46,7 +47,12 @@ class CsvReader {
     std::string_view input_;
     std::size_t at_ = 0;
     std::size_t line_ = 1;
+    char separator_;
 };
+
+// The separator of a CSV whose first line is a header of plain names: ';' when that line
+// (after a byte order mark) holds more semicolons than commas, else ','.
+char CsvSeparatorOfHeader(std::string_view input);
 
 // Whether bytes are well-formed UTF-8: no stray continuation bytes, no overlong forms, no
 // surrogates, nothing past U+10FFFF.

@@ -4,7 +4,8 @@
 // records it reads, written again with the writer, read back as the same fields. The import
 // either refuses the input with a line of the input, or gives records whose texts fit their
 // fields; exporting those records and importing the export gives the same records, with no
-// text cut, and exporting them again gives the same bytes.
+// text cut, and exporting them again gives the same bytes. The same for the input read as
+// Windows-1252.
 
 #include <algorithm>
 #include <cstddef>
@@ -74,10 +75,10 @@ std::string Export(const std::vector<TClientRecord>& records) {
     return out;
 }
 
-void CheckImportRoundTrip(std::string_view input) {
+void CheckImportRoundTrip(std::string_view input, TCsvEncoding encoding) {
     TClientCsvImport imported;
     try {
-        imported = ParseClientCsv(input);
+        imported = ParseClientCsv(input, encoding);
     } catch (const CsvError& error) {
         FUZZ_CHECK(error.line >= 1 && error.line <= LineCount(input));
         FUZZ_CHECK(*error.what() != '\0');
@@ -107,6 +108,7 @@ void CheckImportRoundTrip(std::string_view input) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     CheckCsvRoundTrip(input);
-    CheckImportRoundTrip(input);
+    CheckImportRoundTrip(input, TCsvEncoding::Utf8);
+    CheckImportRoundTrip(input, TCsvEncoding::Windows1252);
     return 0;
 }

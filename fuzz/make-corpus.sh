@@ -33,7 +33,7 @@ repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }
 
 ana() { record 1 Ana '(   )         ' '' '' '' '' ''; }
 
-mkdir -p record_fuzzer list_load_fuzzer csv_import_fuzzer
+mkdir -p record_fuzzer list_load_fuzzer csv_import_fuzzer xlsx_import_fuzzer
 
 # --- record_fuzzer: one record's bytes
 : >record_fuzzer/empty
@@ -72,3 +72,50 @@ printf '%s\n%s\n' "$header" "4,$(repeat 230 n),,,,,," >csv_import_fuzzer/long-na
 printf '%s\n%b\n' "$header" '5,"Dora"x,,,,,,' >csv_import_fuzzer/bad-quote.csv
 printf '%s\n%b\n' "$header" '6,\xc5\x81ukasz,,,,,,' >csv_import_fuzzer/not-ansi.csv
 printf '%s\n\n' "$header" >csv_import_fuzzer/empty-line.csv
+printf '%s\r\n%b\r\n' "$(echo "$header" | tr , ';')" \
+    '7;Eva;;"Rua 1; 2\xba";"7,00000123456789E+017";123456789,0;Lapa;' >csv_import_fuzzer/semicolon-1252.csv
+
+# --- xlsx_import_fuzzer: small workbooks, their parts stored uncompressed so that mutations
+# reach the XML (Debian's Python writes them)
+/usr/bin/python3 - <<'PYTHON'
+import zipfile
+names = ["ClienteNo", "Nome", "Telefone", "Morada", "NIB", "NIF", "Freguesia", "EMail"]
+rels = ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/'
+        '2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/'
+        'officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/>'
+        '</Relationships>')
+book_rels = ('<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/'
+             'package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.'
+             'openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/'
+             'sheet1.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/'
+             'officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/>'
+             '</Relationships>')
+workbook = ('<?xml version="1.0"?><workbook xmlns="http://schemas.openxmlformats.org/'
+            'spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/'
+            '2006/relationships"><sheets><sheet name="Clientes" sheetId="1" r:id="rId1"/>'
+            '</sheets></workbook>')
+def inline(ref, text):
+    return '<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, text)
+header = '<row r="1">' + ''.join(inline("ABCDEFGH"[i] + "1", n) for i, n in enumerate(names)) + '</row>'
+def sheet(rows):
+    return ('<?xml version="1.0"?><worksheet xmlns="http://schemas.openxmlformats.org/'
+            'spreadsheetml/2006/main"><sheetData>' + header + rows + '</sheetData></worksheet>')
+shared = ('<?xml version="1.0"?><sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/'
+          '2006/main"><si><t>Jo\u00e3o</t></si><si><r><t>Ana </t></r><r><t>Sofia</t></r>'
+          '<rPh><t>x</t></rPh></si><si><t>000700000012345678906</t></si></sst>')
+def write(name, rows):
+    with zipfile.ZipFile("xlsx_import_fuzzer/" + name, "w", zipfile.ZIP_STORED) as z:
+        for part, text in [("_rels/.rels", rels), ("xl/workbook.xml", workbook),
+                           ("xl/_rels/workbook.xml.rels", book_rels),
+                           ("xl/sharedStrings.xml", shared),
+                           ("xl/worksheets/sheet1.xml", sheet(rows))]:
+            z.writestr(zipfile.ZipInfo(part, date_time=(2026, 1, 1, 0, 0, 0)), text)
+write("header.xlsx", "")
+write("shared.xlsx", '<row r="2"><c r="A2"><v>1</v></c><c r="B2" t="s"><v>0</v></c>'
+      '<c r="E2" t="s"><v>2</v></c></row><row r="3"><c r="B3" t="s"><v>1</v></c>'
+      '<c r="F3"><v>123456789</v></c></row>')
+write("inline.xlsx", '<row r="2">' + inline("A2", "2") + inline("B2", "Rui_x000D__x005F_x0041_")
+      + inline("C2", "(351)912345678") + '</row>')
+write("damage.xlsx", '<row r="2"><c r="E2"><v>7.00000123456789E+17</v></c></row>'
+      '<row r="3"><c r="F3"><v>12345678.5</v></c><c r="G3" t="b"><v>1</v></c></row>')
+PYTHON

@@ -1,0 +1,150 @@
+// The companion's exchange with spreadsheets: malvorin-cli export and import of N clients to
+// and from a workbook (.xlsx), against today's CSV export and a CSV import in the same run.
+// Each iteration runs the real program as a process, as a user does, on the generated files in
+// the page cache; its start (a few milliseconds) is part of every figure alike.
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "BenchCommon.h"
+#include "ClientDataGenerator.h"
+
+extern char** environ;
+
+namespace bench {
+
+namespace {
+
+// Runs malvorin-cli with arguments, standard output into output (or nowhere), in English.
+// Empty when it exited with 0, else what went wrong.
+std::string RunCli(const std::vector<std::string>& arguments, const std::string& output = {}) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
+                                     output.empty() ? "/dev/null" : output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> all = {MALVORIN_CLI};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, MALVORIN_CLI, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return std::string("cannot start malvorin-cli: ") + std::strerror(spawned);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return "malvorin-cli " + arguments.front() + " failed";
+    }
+    return {};
+}
+
+// The exchange file of the N clients in a format, made once by the program's own export.
+const std::string& ExchangeFile(std::int64_t records, const std::string& suffix) {
+    static std::map<std::pair<std::int64_t, std::string>, std::string> files;
+    std::string& path = files[{records, suffix}];
+    if (path.empty()) {
+        path = TDataFiles::Instance().NewEmptyFile("exchange-" + std::to_string(records) + suffix);
+        const std::string failure =
+            RunCli({"export", TDataFiles::Instance().Clients(records), "--output", path});
+        if (!failure.empty()) {
+            path.clear();
+        }
+    }
+    return path;
+}
+
+void Finish(benchmark::State& state, std::int64_t records, const std::string& failure) {
+    if (!failure.empty()) {
+        state.SkipWithError(failure.c_str());
+        return;
+    }
+    CountRecords(state, records);
+}
+
+// Today's export: CSV on standard output, here into a file.
+void BM_ExportCsv(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    const std::string& data = TDataFiles::Instance().Clients(n);
+    const std::string out = TDataFiles::Instance().NewEmptyFile("export-stdout.csv");
+    std::string failure;
+    for (auto _ : state) {
+        failure = RunCli({"export", data}, out);
+        if (!failure.empty()) {
+            break;
+        }
+    }
+    Finish(state, n, failure);
+}
+
+// Export to OUT: CSV or a workbook, written beside OUT, flushed to the disk and renamed.
+void BM_ExportTo(benchmark::State& state, const std::string& suffix) {
+    const std::int64_t n = state.range(0);
+    const std::string& data = TDataFiles::Instance().Clients(n);
+    const std::string out = TDataFiles::Instance().NewEmptyFile("export" + suffix);
+    std::string failure;
+    for (auto _ : state) {
+        failure = RunCli({"export", data, "--output", out});
+        if (!failure.empty()) {
+            break;
+        }
+    }
+    Finish(state, n, failure);
+}
+
+// Import of the N clients into an empty data file (made empty again, untimed, before each).
+void BM_ImportFrom(benchmark::State& state, const std::string& suffix) {
+    const std::int64_t n = state.range(0);
+    const std::string& in = ExchangeFile(n, suffix);
+    const std::string data = TDataFiles::Instance().NewEmptyFile("import.dat");
+    std::string failure = in.empty() ? "the file to import could not be made" : "";
+    for (auto _ : state) {
+        if (!failure.empty()) {
+            break;
+        }
+        state.PauseTiming();
+        if (::truncate(data.c_str(), 0) != 0) {
+            failure = std::string("truncate: ") + std::strerror(errno);
+        }
+        state.ResumeTiming();
+        if (failure.empty()) {
+            failure = RunCli({"import", data, "--input", in});
+        }
+    }
+    if (failure.empty() && TDataFiles::FileBytes(data) != n * std::int64_t(ClientRecordSize)) {
+        failure = "the import did not add every client";
+    }
+    Finish(state, n, failure);
+}
+
+}  // namespace
+
+void RegisterExchangeBenchmarks(const std::vector<std::int64_t>& counts) {
+    const auto sized = [&counts](benchmark::internal::Benchmark* benchmark) {
+        for (const std::int64_t n : counts) {
+            benchmark->Arg(n);
+        }
+        benchmark->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(0.5);
+    };
+    sized(benchmark::RegisterBenchmark("BM_ExportCsv", BM_ExportCsv));
+    sized(benchmark::RegisterBenchmark("BM_ExportCsvFile", BM_ExportTo, std::string(".csv")));
+    sized(benchmark::RegisterBenchmark("BM_ExportXlsx", BM_ExportTo, std::string(".xlsx")));
+    sized(benchmark::RegisterBenchmark("BM_ImportCsv", BM_ImportFrom, std::string(".csv")));
+    sized(benchmark::RegisterBenchmark("BM_ImportXlsx", BM_ImportFrom, std::string(".xlsx")));
+}
+
+}  // namespace bench

@@ -1,0 +1,41 @@
+#pragma once
+// A file written under a temporary name beside its final path, then flushed and renamed over
+// it in one step: whoever reads the final path sees the old file whole or the new one whole,
+// never half of one, also after a failure or a crash.
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+// A step that failed; the message names the file and the system's reason.
+class OutputFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+class TOutputFile {
+  public:
+    // Makes a new temporary file ".NAME.XXXXXX" in path's folder, with the mode a new file
+    // gets (0666 less the umask).
+    explicit TOutputFile(const std::string& path);
+    // Removes the temporary file unless Commit succeeded.
+    ~TOutputFile();
+    TOutputFile(const TOutputFile&) = delete;
+    TOutputFile& operator=(const TOutputFile&) = delete;
+
+    // Where the bytes go before Commit; a writer that opens files by name may write there.
+    const std::string& TemporaryPath() const { return temporary_; }
+    // Appends bytes to the temporary file.
+    void Write(std::string_view bytes);
+    // Flushes the temporary file to the disk, renames it to the final path (replacing a file
+    // there) and flushes the folder.
+    void Commit();
+
+  private:
+    [[noreturn]] void Fail(const std::string& what, int error) const;
+
+    std::string path_;
+    std::string temporary_;
+    int fd_ = -1;
+    bool committed_ = false;
+};

@@ -1,0 +1,498 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="pt_PT">
+<context>
+    <name>malvorin-cli</name>
+    <message>
+        <source>NIF %1: not 9 digits</source>
+        <translation>NIF %1: não tem 9 algarismos</translation>
+    </message>
+    <message>
+        <source>NIF %1: the check digit is wrong</source>
+        <translation>NIF %1: o algarismo de controlo está errado</translation>
+    </message>
+    <message>
+        <source>NIB %1: a Portuguese IBAN starts with PT50</source>
+        <translation>NIB %1: um IBAN português começa por PT50</translation>
+    </message>
+    <message>
+        <source>NIB %1: not 21 digits</source>
+        <translation>NIB %1: não tem 21 algarismos</translation>
+    </message>
+    <message>
+        <source>NIB %1: the check digits are wrong</source>
+        <translation>NIB %1: os algarismos de controlo estão errados</translation>
+    </message>
+    <message>
+        <source>e-mail %1: no @</source>
+        <translation>e-mail %1: não tem @</translation>
+    </message>
+    <message>
+        <source>e-mail %1: more than one @</source>
+        <translation>e-mail %1: tem mais de um @</translation>
+    </message>
+    <message>
+        <source>e-mail %1: not a name, an @ and a domain with a dot</source>
+        <translation>e-mail %1: não é um nome, um @ e um domínio com um ponto</translation>
+    </message>
+    <message>
+        <source>phone %1: not the pattern (ddd)ddddddddd (area digits may be blank)</source>
+        <translation>telefone %1: não segue o padrão (ddd)ddddddddd (o indicativo pode ficar em branco)</translation>
+    </message>
+    <message>
+        <source>client number %1 is also that of record %2</source>
+        <translation>o número de cliente %1 é também o do registo %2</translation>
+    </message>
+    <message>
+        <source>NIF %1 is also that of record %2</source>
+        <translation>o NIF %1 é também o do registo %2</translation>
+    </message>
+    <message>
+        <source>record %1: </source>
+        <translation>registo %1: </translation>
+    </message>
+    <message>
+        <source>the character %1 (%2) cannot be stored in Windows-1252</source>
+        <translation>o carácter %1 (%2) não pode ser guardado em Windows-1252</translation>
+    </message>
+    <message>
+        <source>the character %1 cannot be stored in Windows-1252</source>
+        <translation>o carácter %1 não pode ser guardado em Windows-1252</translation>
+    </message>
+    <message>
+        <source>it cannot be stored in Windows-1252</source>
+        <translation>não pode ser guardado em Windows-1252</translation>
+    </message>
+    <message>
+        <source>%1 is a number cell (%2): the spreadsheet turned the text into a number, which loses digits; format the column as text and type the values again</source>
+        <translation>%1 é uma célula numérica (%2): a folha de cálculo transformou o texto num número, o que perde algarismos; formate a coluna como texto e escreva os valores de novo</translation>
+    </message>
+    <message>
+        <source>%1 holds %2: the spreadsheet turned the text into a number, which loses digits; format the column as text and type the values again</source>
+        <translation>%1 contém %2: a folha de cálculo transformou o texto num número, o que perde algarismos; formate a coluna como texto e escreva os valores de novo</translation>
+    </message>
+    <message>
+        <source>%1 is not valid UTF-8 (a file saved in Windows-1252 imports with --encoding windows-1252)</source>
+        <translation>%1 não é UTF-8 válido (um ficheiro guardado em Windows-1252 importa-se com --encoding windows-1252)</translation>
+    </message>
+    <message>
+        <source>line %1: %2 cut to %3 of its %4 characters</source>
+        <translation>linha %1: %2 cortado a %3 dos seus %4 caracteres</translation>
+    </message>
+    <message>
+        <source>the header %1 is missing</source>
+        <translation>falta o cabeçalho %1</translation>
+    </message>
+    <message>
+        <source>the header is not %1</source>
+        <translation>o cabeçalho não é %1</translation>
+    </message>
+    <message>
+        <source>an empty line; every record needs the %1 fields of the header</source>
+        <translation>uma linha vazia; cada registo precisa dos %1 campos do cabeçalho</translation>
+    </message>
+    <message>
+        <source>1 field where the header has %1</source>
+        <translation>1 campo onde o cabeçalho tem %1</translation>
+    </message>
+    <message>
+        <source>%1 fields where the header has %2</source>
+        <translation>%1 campos onde o cabeçalho tem %2</translation>
+    </message>
+    <message>
+        <source>cannot write the workbook: %1</source>
+        <translation>não é possível escrever o livro: %1</translation>
+    </message>
+    <message>
+        <source>not a workbook this program reads: %1</source>
+        <translation>não é um livro que este programa leia: %1</translation>
+    </message>
+    <message>
+        <source>the zip is damaged (%1)</source>
+        <translation>o zip está danificado (%1)</translation>
+    </message>
+    <message>
+        <source>it unpacks to far more than a workbook of clients does</source>
+        <translation>descomprime-se em muito mais do que um livro de clientes</translation>
+    </message>
+    <message>
+        <source>it is not a zip (%1)</source>
+        <translation>não é um zip (%1)</translation>
+    </message>
+    <message>
+        <source>it has no %1</source>
+        <translation>não tem %1</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read (%2)</source>
+        <translation>%1 não pode ser lido (%2)</translation>
+    </message>
+    <message>
+        <source>%1 has a document type declaration</source>
+        <translation>%1 tem uma declaração de tipo de documento</translation>
+    </message>
+    <message>
+        <source>%1 is not well-formed XML (%2)</source>
+        <translation>%1 não é XML bem formado (%2)</translation>
+    </message>
+    <message>
+        <source>cell %1%2</source>
+        <translation>a célula %1%2</translation>
+    </message>
+    <message>
+        <source>%1 names a shared string the workbook does not have</source>
+        <translation>%1 indica um texto partilhado que o livro não tem</translation>
+    </message>
+    <message>
+        <source>%1 holds a true/false value, not a text</source>
+        <translation>%1 contém um valor verdadeiro/falso, não um texto</translation>
+    </message>
+    <message>
+        <source>%1 holds the error %2, not a text</source>
+        <translation>%1 contém o erro %2, não um texto</translation>
+    </message>
+    <message>
+        <source>%1 holds a date or a value of type %2, not a text</source>
+        <translation>%1 contém uma data ou um valor do tipo %2, não um texto</translation>
+    </message>
+    <message>
+        <source>%1 lists no sheet</source>
+        <translation>%1 não indica nenhuma folha</translation>
+    </message>
+    <message>
+        <source>the first sheet of %1 has no part</source>
+        <translation>a primeira folha de %1 não tem conteúdo</translation>
+    </message>
+    <message>
+        <source>cannot write the workbook: no memory or no temporary file</source>
+        <translation>não é possível escrever o livro: sem memória ou sem ficheiro temporário</translation>
+    </message>
+    <message>
+        <source>the first row is not the header %1</source>
+        <translation>a primeira linha não é o cabeçalho %1</translation>
+    </message>
+    <message>
+        <source>the rows of %1 are not in order</source>
+        <translation>as linhas de %1 não estão por ordem</translation>
+    </message>
+    <message>
+        <source>%1 has rows beyond the last row a sheet holds</source>
+        <translation>%1 tem linhas para lá da última que uma folha comporta</translation>
+    </message>
+    <message>
+        <source>%1 has a cell reference out of place</source>
+        <translation>%1 tem uma referência de célula fora do lugar</translation>
+    </message>
+    <message>
+        <source>cell %1%2 holds a value, but the header has %3 columns</source>
+        <translation>a célula %1%2 contém um valor, mas o cabeçalho tem %3 colunas</translation>
+    </message>
+    <message>
+        <source>the quoted field %1 is not closed</source>
+        <translation>o campo %1 entre aspas não está fechado</translation>
+    </message>
+    <message>
+        <source>text after the closing quote of field %1</source>
+        <translation>texto depois das aspas finais do campo %1</translation>
+    </message>
+    <message>
+        <source>a quote in field %1, which is not quoted</source>
+        <translation>aspas no campo %1, que não está entre aspas</translation>
+    </message>
+    <message>
+        <source>a carriage return without a line feed after field %1</source>
+        <translation>um retorno de carro sem mudança de linha depois do campo %1</translation>
+    </message>
+    <message>
+        <source>cannot write %1</source>
+        <translation>não é possível escrever %1</translation>
+    </message>
+    <message>
+        <source>cannot replace %1</source>
+        <translation>não é possível substituir %1</translation>
+    </message>
+    <message>
+        <source>cannot write standard output: %1</source>
+        <translation>não é possível escrever na saída padrão: %1</translation>
+    </message>
+    <message>
+        <source>cannot read standard input: %1</source>
+        <translation>não é possível ler a entrada padrão: %1</translation>
+    </message>
+    <message>
+        <source>cannot read %1: %2</source>
+        <translation>não é possível ler %1: %2</translation>
+    </message>
+    <message>
+        <source>cannot read %1: not a file</source>
+        <translation>não é possível ler %1: não é um ficheiro</translation>
+    </message>
+    <message>
+        <source>cannot read %1: larger than %2 bytes</source>
+        <translation>não é possível ler %1: tem mais de %2 bytes</translation>
+    </message>
+    <message>
+        <source>%1 already exists; new makes only new files and left it alone.</source>
+        <translation>%1 já existe; new só cria ficheiros novos e não lhe tocou.</translation>
+    </message>
+    <message>
+        <source>%1: the folder it names does not exist.</source>
+        <translation>%1: a pasta indicada não existe.</translation>
+    </message>
+    <message>
+        <source>cannot make %1: %2.</source>
+        <translation>não é possível criar %1: %2.</translation>
+    </message>
+    <message>
+        <source>records: %1
+trailing bytes: %2
+</source>
+        <translation>registos: %1
+bytes finais: %2
+</translation>
+    </message>
+    <message>
+        <source>%1 records do not fit in a sheet (at most %2); export them as CSV.</source>
+        <translation>%1 registos não cabem numa folha (no máximo %2); exporte-os como CSV.</translation>
+    </message>
+    <message>
+        <source>records exported: %1
+</source>
+        <translation>registos exportados: %1
+</translation>
+    </message>
+    <message>
+        <source>line %1: %2; nothing was added</source>
+        <translation>linha %1: %2; nada foi adicionado</translation>
+    </message>
+    <message>
+        <source>%1: %2; nothing was added.</source>
+        <translation>%1: %2; nada foi adicionado.</translation>
+    </message>
+    <message>
+        <source>records added: %1
+</source>
+        <translation>registos adicionados: %1
+</translation>
+    </message>
+    <message>
+        <source>after record %1: %2 bytes that make no whole record
+</source>
+        <translation>depois do registo %1: %2 bytes que não formam um registo inteiro
+</translation>
+    </message>
+    <message>
+        <source>%1 records checked, nothing found
+</source>
+        <translation>%1 registos verificados, nada encontrado
+</translation>
+    </message>
+    <message>
+        <source>%1 records checked, 1 finding
+</source>
+        <translation>%1 registos verificados, 1 problema
+</translation>
+    </message>
+    <message>
+        <source>%1 records checked, %2 findings
+</source>
+        <translation>%1 registos verificados, %2 problemas
+</translation>
+    </message>
+    <message>
+        <source>unknown option &quot;%1&quot;</source>
+        <translation>opção desconhecida &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>%1 takes no %2</source>
+        <translation>%1 não aceita %2</translation>
+    </message>
+    <message>
+        <source>%1 is given twice</source>
+        <translation>%1 foi dado duas vezes</translation>
+    </message>
+    <message>
+        <source>%1 needs a value</source>
+        <translation>%1 precisa de um valor</translation>
+    </message>
+    <message>
+        <source>%1 takes one FILE</source>
+        <translation>%1 aceita um FICHEIRO</translation>
+    </message>
+    <message>
+        <source>%1 must end in .csv or .xlsx</source>
+        <translation>%1 tem de terminar em .csv ou .xlsx</translation>
+    </message>
+    <message>
+        <source>--encoding takes windows-1252 or utf-8, not &quot;%1&quot;</source>
+        <translation>--encoding aceita windows-1252 ou utf-8, não &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>--encoding is for CSV; a workbook says its own</source>
+        <translation>--encoding é para CSV; um livro indica a sua</translation>
+    </message>
+    <message>
+        <source>a command is missing</source>
+        <translation>falta um comando</translation>
+    </message>
+    <message>
+        <source>unknown command &quot;%1&quot;</source>
+        <translation>comando desconhecido &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>not enough memory.</source>
+        <translation>memória insuficiente.</translation>
+    </message>
+    <message>
+        <source>usage: malvorin-cli new|info|check FILE
+       malvorin-cli export FILE [--output OUT]
+       malvorin-cli import FILE [--input IN] [--encoding windows-1252]
+       malvorin-cli --help | --version
+</source>
+        <translation>uso: malvorin-cli new|info|check FICHEIRO
+     malvorin-cli export FICHEIRO [--output SAIDA]
+     malvorin-cli import FICHEIRO [--input ENTRADA] [--encoding windows-1252]
+     malvorin-cli --help | --version
+</translation>
+    </message>
+    <message>
+        <source>Works on a Malvorin client data file: a run of 738-byte records of eight texts each,
+stored as Windows-1252.
+
+Commands:
+  new FILE      Makes FILE as a new, empty data file. Refuses a FILE that already exists
+                and never changes one.
+  info FILE     Prints the number of records in FILE and the number of bytes at its end that
+                make no whole record (the next record added is written over them):
+                  records: 2
+                  trailing bytes: 24
+  export FILE [--output OUT]
+                Writes every record of FILE, in file order, to OUT: a workbook when OUT ends
+                in .xlsx, CSV when it ends in .csv. OUT is written under a temporary name
+                beside it and renamed into place once complete, so an existing OUT is replaced
+                whole or not at all, and then &quot;records exported: N&quot; is printed on standard
+                output. Without --output, writes CSV to standard output.
+  import FILE [--input IN] [--encoding windows-1252]
+                Reads the records of IN (a workbook when IN ends in .xlsx, CSV when it ends in
+                .csv; standard input as CSV without --input) and adds them to the end of FILE,
+                in order. On success prints &quot;records added: N&quot; on standard output.
+  check FILE    Reads FILE and prints one line per finding, &quot;record N: ...&quot;, N counted from 1
+                in file order (the list window's row), then a summary line. Findings: a NIF
+                that is not 9 digits or whose check digit is wrong; a NIB that is not 21 digits
+                (spaces allowed, also as PT50 and the 21 digits) or whose check digits are
+                wrong; an e-mail without one @ and a dot in its domain; a phone that is not
+                (ddd)ddddddddd; a client number or a NIF already in an earlier record; bytes at
+                the end that make no whole record. Empty fields are no finding. Exit status 0
+                when nothing was found, 1 when something was. FILE is never written.
+
+Workbooks (.xlsx): one sheet &quot;Clientes&quot;, the header row below, one row per record; every cell
+is a text cell, so NIB, NIF and phone keep every digit and leading zero. import reads the first
+sheet: text cells, and number cells that hold a whole number of at most 15 digits (taken as
+their digits); a row without any value is no record.
+
+CSV (RFC 4180): the first line is the header
+    ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail
+then one line per record with these eight fields. A field holding a comma, a double quote,
+a carriage return or a line feed is put in double quotes, and a double quote inside it is
+written twice. export writes UTF-8 without byte order mark and ends every line with CR LF.
+import takes &quot;,&quot; or &quot;;&quot; between the fields (as the header line has them), lines ending with
+CR LF or LF, line breaks inside quoted fields and a UTF-8 byte order mark; the text is UTF-8,
+or Windows-1252 with --encoding windows-1252.
+
+Spreadsheet damage: a spreadsheet that takes a column of digits for numbers loses digits (a
+NIB becomes 7,00000123456789E+017, 012345678 becomes 12345678). import refuses a ClienteNo,
+Telefone, NIB or NIF in scientific notation or with a decimal separator, a NIB number cell and
+any number cell that is not a whole number of at most 15 digits, saying that the spreadsheet
+turned the text into a number.
+
+import is all or nothing: when any line is wrong (a wrong header, not eight fields, a quote
+out of place, bytes that are not UTF-8, a character that Windows-1252 cannot hold, spreadsheet
+damage) it prints &quot;line N: &quot; and the reason on standard error, adds nothing and exits with 1.
+N is the line a record starts on (the header is line 1), for a workbook the sheet's row. A
+text longer than its field's room is cut to it, as the registration window does (ClienteNo 20,
+Nome 200, Telefone 70, Morada 100, NIB 70, NIF 70, Freguesia 100, EMail 100 characters); each
+cut is noted on standard error. All records are added in one step under the file's lock; if
+writing fails, the file is left as it was. An import stopped by force (killed, a power cut)
+may leave the first part of its records; the earlier records are never touched.
+
+FILE is a path as the system takes it. A failure prints &quot;malvorin-cli: &quot; and the reason on
+standard error. Messages follow the system's language (Portuguese or English); the data
+file's own messages (&quot;File not found&quot; ...) are always those of the data file.
+
+Exit status: 0 done, 1 failed (check: something found), 2 wrong usage.
+</source>
+        <translation>Trabalha sobre um ficheiro de dados de clientes do Malvorin: uma sequência de registos de 738
+bytes com oito textos cada um, guardados em Windows-1252.
+
+Comandos:
+  new FICHEIRO  Cria FICHEIRO como um ficheiro de dados novo e vazio. Recusa um FICHEIRO que
+                já exista e nunca o altera.
+  info FICHEIRO Mostra o número de registos de FICHEIRO e o número de bytes no seu fim que não
+                formam um registo inteiro (o próximo registo adicionado fica por cima deles):
+                  registos: 2
+                  bytes finais: 24
+  export FICHEIRO [--output SAIDA]
+                Escreve todos os registos de FICHEIRO, pela ordem do ficheiro, em SAIDA: um
+                livro quando SAIDA termina em .xlsx, CSV quando termina em .csv. SAIDA é escrita
+                com um nome temporário ao seu lado e só depois de completa toma o seu nome, por
+                isso uma SAIDA existente é substituída inteira ou não é tocada, e depois mostra
+                &quot;registos exportados: N&quot; na saída padrão. Sem --output, escreve CSV na saída
+                padrão.
+  import FICHEIRO [--input ENTRADA] [--encoding windows-1252]
+                Lê os registos de ENTRADA (um livro quando ENTRADA termina em .xlsx, CSV quando
+                termina em .csv; a entrada padrão como CSV sem --input) e adiciona-os ao fim de
+                FICHEIRO, pela mesma ordem. Quando consegue, mostra &quot;registos adicionados: N&quot; na
+                saída padrão.
+  check FICHEIRO
+                Lê FICHEIRO e mostra uma linha por problema, &quot;registo N: ...&quot;, com N contado a
+                partir de 1 pela ordem do ficheiro (a linha da janela da lista), e depois uma
+                linha de resumo. Problemas: um NIF que não tem 9 algarismos ou cujo algarismo de
+                controlo está errado; um NIB que não tem 21 algarismos (com espaços ou não, também
+                como PT50 seguido dos 21 algarismos) ou cujos algarismos de controlo estão
+                errados; um e-mail sem um só @ e um ponto no domínio; um telefone que não é
+                (ddd)ddddddddd; um número de cliente ou um NIF que já está num registo anterior;
+                bytes no fim que não formam um registo inteiro. Campos vazios não são problema.
+                Código de saída 0 quando nada foi encontrado, 1 quando alguma coisa foi.
+                FICHEIRO nunca é escrito.
+
+Livros (.xlsx): uma folha &quot;Clientes&quot;, a linha de cabeçalho abaixo, uma linha por registo; cada
+célula é uma célula de texto, por isso NIB, NIF e telefone mantêm todos os algarismos e os zeros
+à esquerda. import lê a primeira folha: células de texto, e células numéricas com um número
+inteiro de no máximo 15 algarismos (lidas como os seus algarismos); uma linha sem nenhum valor
+não é um registo.
+
+CSV (RFC 4180): a primeira linha é o cabeçalho
+    ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail
+seguido de uma linha por registo com estes oito campos. Um campo com uma vírgula, aspas, um
+retorno de carro ou uma mudança de linha fica entre aspas, e as aspas dentro dele escrevem-se
+duas vezes. export escreve UTF-8 sem marca de ordem de bytes e termina cada linha com CR LF.
+import aceita &quot;,&quot; ou &quot;;&quot; entre os campos (como estiverem na linha de cabeçalho), linhas
+terminadas em CR LF ou LF, mudanças de linha dentro de campos entre aspas e uma marca de ordem
+de bytes UTF-8; o texto é UTF-8, ou Windows-1252 com --encoding windows-1252.
+
+Danos da folha de cálculo: uma folha de cálculo que toma uma coluna de algarismos por números
+perde algarismos (um NIB fica 7,00000123456789E+017, 012345678 fica 12345678). import recusa
+um ClienteNo, Telefone, NIB ou NIF em notação científica ou com separador decimal, uma célula
+numérica na coluna NIB e qualquer célula numérica que não seja um número inteiro de no máximo
+15 algarismos, dizendo que a folha de cálculo transformou o texto num número.
+
+import é tudo ou nada: quando alguma linha está errada (um cabeçalho errado, um número de
+campos diferente de oito, aspas fora do lugar, bytes que não são UTF-8, um carácter que o
+Windows-1252 não comporta, danos da folha de cálculo) mostra &quot;linha N: &quot; e o motivo na saída de
+erros, não adiciona nada e termina com 1. N é a linha onde o registo começa (o cabeçalho é a
+linha 1), num livro a linha da folha. Um texto maior do que o espaço do seu campo é cortado a
+esse espaço, como faz a janela de registo (ClienteNo 20, Nome 200, Telefone 70, Morada 100,
+NIB 70, NIF 70, Freguesia 100, EMail 100 caracteres); cada corte é indicado na saída de erros.
+Todos os registos são adicionados de uma vez sob o bloqueio do ficheiro; se a escrita falhar,
+o ficheiro fica como estava. Uma importação interrompida à força (morta, um corte de energia)
+pode deixar a primeira parte dos seus registos; os registos anteriores nunca são tocados.
+
+FICHEIRO é um caminho como o sistema o entende. Uma falha mostra &quot;malvorin-cli: &quot; e o motivo na
+saída de erros. As mensagens seguem a língua do sistema (português ou inglês); as mensagens do
+próprio ficheiro de dados (&quot;File not found&quot; ...) são sempre as do ficheiro de dados.
+
+Código de saída: 0 feito, 1 falhou (check: alguma coisa encontrada), 2 uso errado.
+</translation>
+    </message>
+</context>
+</TS>
