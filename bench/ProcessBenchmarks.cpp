@@ -30,6 +30,7 @@
 #include "ClientDataGenerator.h"
 #include "NameComboBox.h"
 #include "Program.h"
+#include "QtTranslations.h"
 #include "Run.h"
 #include "Shell.h"
 #include "Unit3.h"
@@ -210,6 +211,8 @@ int MemoryChild(const std::string& path, std::int64_t records) {
     char name[] = "malvorin-bench";
     char* argv[] = {name, nullptr};
     TApplication application(argc, argv);
+    // As the program starts: Qt's own texts in Portuguese are part of what it holds.
+    const TQtTranslations translations;
     TScriptedDialogs dialogs(path, records);
     application.SetDialogRunner(&dialogs);
     TProgram program(ClientFile, dialogs);
