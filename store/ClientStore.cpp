@@ -127,10 +127,7 @@ std::size_t TClientFile::ReadNextInto(std::span<TClientRecord> records) {
     if (wanted == 0) {
         return 0;
     }
-    // The file may have shrunk since fstat: keep only the whole records that arrived.
-    const std::size_t got =
-        ReadAt(fd_, RecordBytesOf(records), wanted * ClientRecordSize, position_) /
-        ClientRecordSize;
+    const std::size_t got = ReadRecordsAt(position_ / RecordBytes, records.first(wanted));
     position_ += off_t(got) * RecordBytes;
     return got;
 }
