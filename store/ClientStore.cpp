@@ -1,6 +1,7 @@
 #include "ClientStore.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <limits>
 #include <string>
@@ -180,6 +181,29 @@ TRecordPosition TClientFile::AppendAll(const std::vector<TClientRecord>& records
 }
 
 TRecordPosition TClientFile::AppendRecords(const unsigned char* bytes, std::size_t count) {
+    bool given = false;
+    return AppendRuns([&]() -> std::span<const unsigned char> {
+               if (given) {
+                   return {};
+               }
+               given = true;
+               return {bytes, count * ClientRecordSize};
+           })
+        .first;
+}
+
+TClientFile::TAppended TClientFile::AppendFrom(const TRecordSource& next) {
+    std::vector<TClientRecord> batch;
+    return AppendRuns([&]() -> std::span<const unsigned char> {
+        if (batch.empty()) {
+            batch.resize(AppendBatchRecords);  // only once the lock is held and the file checked
+        }
+        const std::size_t filled = std::min(next(batch), batch.size());
+        return {RecordBytesOf(batch), filled * ClientRecordSize};
+    });
+}
+
+TClientFile::TAppended TClientFile::AppendRuns(const TRecordRuns& next) {
     if (fd_ < 0) {
         Raise(IoFileNotOpen);
     }
@@ -191,15 +215,29 @@ TRecordPosition TClientFile::AppendRecords(const unsigned char* bytes, std::size
     // One fstat gives the add both where it goes and whether the file is still there.
     const off_t length = AddableFileLength(fd_);
     const TRecordPosition first = length / RecordBytes;
-    if (count == 0) {
-        return first;
-    }
     const off_t at = off_t(first) * RecordBytes;
-    WriteDurably(fd_, bytes, count * ClientRecordSize, at, length);
+    // The torn end of the file belongs to no record, and the add writes over it; a failed add
+    // gives it back as it was.
+    std::array<unsigned char, ClientRecordSize> tail{};
+    const std::size_t tailSize =
+        length > at ? ReadAt(fd_, tail.data(), static_cast<std::size_t>(length - at), at) : 0;
+    std::size_t written = 0;
+    try {
+        for (std::span<const unsigned char> run = next(); !run.empty(); run = next()) {
+            WriteAll(fd_, run.data(), run.size(), at + off_t(written), written);
+        }
+        if (written > 0) {
+            Flush(fd_);
+        }
+    } catch (...) {
+        UndoAdd(fd_, at, at + off_t(written), length, tail.data(), tailSize);
+        throw;
+    }
     // Once the records are flushed the add has succeeded; nothing after this can fail, so a
     // caller never hears of a failure for records that are in the file.
-    position_ = at + off_t(count) * RecordBytes;
-    return first;
+    const auto count = static_cast<TRecordPosition>(written / ClientRecordSize);
+    position_ = at + off_t(written);
+    return {first, count};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // the same operation runs.
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -115,6 +116,21 @@ class TClientFile {
     // error is raised. Returns the position of the first record written.
     TRecordPosition AppendAll(const std::vector<TClientRecord>& records);
 
+    // Appends the records next yields, in order, as one step under the same lock, with one
+    // flush at the end, without holding them all in memory: next(batch) fills up to
+    // batch.size() records (at most AppendBatchRecords) and returns how many it filled, 0 when
+    // there are no more. next runs while the lock is held. All or nothing: when a write or the
+    // flush fails, or next raises, the file gets back its length and the bytes after its last
+    // whole record as they were before the call, and the failure is raised (next's exception
+    // as next raised it).
+    struct TAppended {
+        TRecordPosition first = 0;  // the position of the first record written
+        TRecordPosition count = 0;  // how many were written
+    };
+    using TRecordSource = std::function<std::size_t(std::span<TClientRecord> batch)>;
+    static constexpr std::size_t AppendBatchRecords = 4096;
+    TAppended AppendFrom(const TRecordSource& next);
+
     const std::string& Path() const { return path_; }
     bool IsOpen() const { return fd_ >= 0; }
 
@@ -128,9 +144,12 @@ class TClientFile {
     std::size_t ReadRecordsAt(TRecordPosition first, std::span<TClientRecord> records) const;
 
   private:
-    // The one way records are added: count records from bytes, written behind the file's last
-    // whole record under the lock, with one flush; all or nothing. Returns the position of the
-    // first record.
+    // The one way records are added: the runs of record bytes next returns (an empty run ends
+    // them) written one behind the other after the file's last whole record under the lock,
+    // with one flush; all or nothing.
+    using TRecordRuns = std::function<std::span<const unsigned char>()>;
+    TAppended AppendRuns(const TRecordRuns& next);
+    // count records from bytes, by AppendRuns. Returns the position of the first.
     TRecordPosition AppendRecords(const unsigned char* bytes, std::size_t count);
 
     std::string path_;

@@ -306,6 +306,50 @@ void WriteDurably(int fd, const unsigned char* buffer, std::size_t size, off_t o
     Raise(failure);
 }
 
+void WriteAll(int fd, const unsigned char* buffer, std::size_t size, off_t offset,
+              std::size_t& written) {
+    std::size_t done = 0;
+    const int failure = WriteAt(fd, buffer, size, offset, done);
+    written += done;
+    if (failure != 0) {
+        Raise(failure);
+    }
+}
+
+void Flush(int fd) {
+    if (const int failure = SyncData(fd); failure != 0) {
+        Raise(failure);
+    }
+}
+
+void UndoAdd(int fd, off_t offset, off_t end, off_t lengthBefore, const unsigned char* tail,
+             std::size_t tailSize) {
+    if (end <= offset) {
+        return;  // nothing of ours reached the file
+    }
+    // As in WriteDurably: a file that reaches past our bytes was made longer by a writer that
+    // takes no lock, and is left as it is. When the length cannot be had, the file is taken
+    // to end where our bytes do.
+    struct stat info {};
+    const off_t lengthNow = sys::Fstat(fd, &info) == 0 ? info.st_size : end;
+    if (lengthNow > end) {
+        return;
+    }
+    if (lengthNow != lengthBefore) {
+        while (sys::Ftruncate(fd, lengthBefore) != 0) {
+            if (errno != EINTR) {
+                return;
+            }
+        }
+    }
+    if (tailSize > 0) {
+        std::size_t done = 0;
+        if (WriteAt(fd, tail, tailSize, offset, done) == 0) {
+            static_cast<void>(SyncData(fd));
+        }
+    }
+}
+
 TExclusiveLock::TExclusiveLock(int fd) : fd_(fd) {
     while (sys::Flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {

@@ -79,6 +79,23 @@ std::size_t ReadAt(int fd, unsigned char* buffer, std::size_t size, off_t offset
 void WriteDurably(int fd, const unsigned char* buffer, std::size_t size, off_t offset,
                   off_t lengthBefore);
 
+// The pieces of a write that spans several calls (an add of many records in runs), and of
+// undoing one. WriteAll writes size bytes at offset, retrying interrupted and short writes, and
+// adds to written how many reached the file, also when it fails; a failure is raised: 101 for
+// no space, else the system's number. Flush makes the written data durable (fdatasync), with
+// the same failures. Neither cuts anything back.
+void WriteAll(int fd, const unsigned char* buffer, std::size_t size, off_t offset,
+              std::size_t& written);
+void Flush(int fd);
+
+// Undoes an add that failed: the file had lengthBefore bytes, the add wrote from offset up to
+// end. When the file reaches no further than end (no writer that takes no lock has added
+// behind our bytes), it gets back lengthBefore and the bytes tail held at offset before the
+// add (the torn end of a file, which belonged to no record). Best effort, raises nothing: the
+// add's own failure is what the caller must hear about.
+void UndoAdd(int fd, off_t offset, off_t end, off_t lengthBefore, const unsigned char* tail,
+             std::size_t tailSize);
+
 // Holds an exclusive lock on the whole open file for the guard's lifetime: flock(LOCK_EX),
 // waited for. Other programs' locks on the same file, also on other machines where the file
 // system passes the lock to its server (NFS, SMB), exclude it.

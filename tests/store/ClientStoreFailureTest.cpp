@@ -376,9 +376,8 @@ TEST_F(ClientStoreFailureTest, WriteStoppedByTheFileSizeLimitLeavesTheFileAsItWa
         });
         EXPECT_EQ(report, "101 Disk full");
         EXPECT_EQ(fileLength(), lengthBefore);
-        const std::vector<unsigned char> after = readAll();
-        ASSERT_GE(after.size(), 2 * 738u);
-        EXPECT_TRUE(std::equal(after.begin(), after.begin() + 2 * 738, bytes.begin()));
+        // Every byte as it was, those after the last whole record too.
+        EXPECT_EQ(readAll(), bytes);
         EXPECT_TRUE(PrefixUnchanged(before));
 
         const TFileSnapshot beforeAppend = TFileSnapshot::Of(path());

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -163,9 +164,10 @@ class FaultSweepTest : public DataFileTest {
             << "bytes before the first new record changed";
         std::size_t next = first;
         if (outcome.message || added.empty()) {
-            // The torn bytes behind the whole records belong to no record: a failed write may
-            // have passed over them, but the file keeps its length.
+            // Every byte as it was: the torn bytes behind the whole records belong to no
+            // record, and a failed add that wrote over them gives them back.
             EXPECT_EQ(after.size(), before_.size()) << "a reported failure left bytes behind";
+            EXPECT_TRUE(after == before_) << "a reported failure changed the file";
         } else {
             ASSERT_EQ(after.size(), kept + added.size() * ClientRecordSize);
             for (std::size_t i = 0; i < added.size(); ++i) {
@@ -268,6 +270,24 @@ TEST_F(FaultSweepTest, ImportIsAllOrNothing) {
                      file_->AppendAll(added);
                  }),
           "import");
+}
+
+TEST_F(FaultSweepTest, StreamedImportIsAllOrNothing) {
+    // An import too large for one batch, its records made as the add asks for them.
+    const std::vector<TClientRecord> added = Records(4, int(TClientFile::AppendBatchRecords) + 2);
+    sweep(adding(added, nullptr,
+                 [this, added] {
+                     file_->Open(path());
+                     std::size_t next = 0;
+                     file_->AppendFrom([&](std::span<TClientRecord> batch) {
+                         std::size_t filled = 0;
+                         for (; filled < batch.size() && next < added.size(); ++filled) {
+                             batch[filled] = added[next++];
+                         }
+                         return filled;
+                     });
+                 }),
+          "streamed import");
 }
 
 // The list load and picks read a file of more records than one read of the load takes, so the

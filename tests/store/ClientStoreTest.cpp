@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "ClientStore.h"
@@ -223,6 +225,63 @@ TEST_F(ClientStoreTest, AppendAllOfNothingWritesNothing) {
     EXPECT_EQ(file.AppendAll({}), 2);
     EXPECT_EQ(fileLength(), 1500);
     EXPECT_TRUE(FileUnchanged(before));
+}
+
+// Records from a source, a batch at a time, land in order behind the last whole record; the
+// source is asked until it has no more.
+TEST_F(ClientStoreTest, AppendFromWritesEveryBatchInOrder) {
+    makeFile(1500);
+    const TFileSnapshot before = TFileSnapshot::Of(path());
+    TClientFile file;
+    file.Open(path());
+    const int total = int(TClientFile::AppendBatchRecords) + 7;  // a full batch and part of one
+    int made = 0;
+    std::vector<std::size_t> asked;
+    const TClientFile::TAppended appended = file.AppendFrom([&](std::span<TClientRecord> batch) {
+        asked.push_back(batch.size());
+        std::size_t filled = 0;
+        for (; filled < batch.size() && made < total; ++filled) {
+            batch[filled] = TaggedRecord(7, made++);
+        }
+        return filled;
+    });
+    EXPECT_EQ(appended.first, 2);
+    EXPECT_EQ(appended.count, total);
+    EXPECT_EQ(asked.size(), 3u);  // full, part, none
+    EXPECT_TRUE(PrefixUnchanged(before));
+    EXPECT_EQ(fileLength(), (2 + total) * 738);
+    for (const int k : {0, total / 2, total - 1}) {
+        EXPECT_EQ(recordOnDisk(std::size_t(2 + k)), TaggedRecord(7, k)) << k;
+    }
+    EXPECT_TRUE(file.AtEnd());
+}
+
+// A source that fails after some of its records were written takes them all back: the file
+// keeps its length and every byte, its torn end included, and the source's own failure is what
+// the caller hears.
+TEST_F(ClientStoreTest, AppendFromTakesEverythingBackWhenTheSourceFails) {
+    makeFile(2 * 738 + 100);
+    const std::vector<unsigned char> before = readAll();
+    TClientFile file;
+    file.Open(path());
+    int batches = 0;
+    try {
+        file.AppendFrom([&](std::span<TClientRecord> batch) -> std::size_t {
+            if (++batches == 3) {
+                throw std::runtime_error("line 9000: not a client");
+            }
+            for (std::size_t k = 0; k < batch.size(); ++k) {
+                batch[k] = TaggedRecord(8, int(k));
+            }
+            return batch.size();
+        });
+        ADD_FAILURE() << "no failure";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "line 9000: not a client");
+    }
+    EXPECT_EQ(readAll(), before);
+    EXPECT_EQ(file.Append(TaggedRecord(8, 99)), 2);
+    EXPECT_EQ(recordOnDisk(2), TaggedRecord(8, 99));
 }
 
 TEST_F(ClientStoreTest, OpeningAgainReleasesTheEarlierDescriptor) {
