@@ -261,6 +261,15 @@ std::size_t TClientFile::ReadRecordsAt(TRecordPosition first,
            ClientRecordSize;
 }
 
+std::unique_ptr<TClientFile> TClientFile::ShareForReading() const {
+    auto shared = std::make_unique<TClientFile>();
+    shared->path_ = path_;
+    if (fd_ >= 0) {
+        shared->fd_ = DuplicateDescriptor(fd_);
+    }
+    return shared;
+}
+
 TClientFile ClientFile;
 
 void OpenClientFile(const std::string& path) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -130,6 +131,12 @@ class TClientFile {
     using TRecordSource = std::function<std::size_t(std::span<TClientRecord> batch)>;
     static constexpr std::size_t AppendBatchRecords = 4096;
     TAppended AppendFrom(const TRecordSource& next);
+
+    // A second handle on the file this object has open, for reading only: it shares the open
+    // file, not the path, so it goes on reading that same file after this object is opened
+    // again (also when that open fails) or the file is renamed or removed, until it is let go.
+    // A closed object gives a closed handle. Too many open files: 4.
+    std::unique_ptr<TClientFile> ShareForReading() const;
 
     const std::string& Path() const { return path_; }
     bool IsOpen() const { return fd_ >= 0; }

@@ -237,6 +237,14 @@ int OpenRegularFile(const std::string& path, bool writable) {
     return fd;
 }
 
+int DuplicateDescriptor(int fd) {
+    const int copy = sys::Fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) {
+        Raise(errno == EMFILE || errno == ENFILE ? IoTooManyOpenFiles : SystemFailure(errno));
+    }
+    return copy;
+}
+
 void CloseFlushed(int fd) {
     static_cast<void>(sys::Close(fd));
 }

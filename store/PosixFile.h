@@ -24,7 +24,7 @@ class TSystemCalls {
     virtual int Stat(const char* path, struct stat* info);
     virtual int Open(const char* path, int flags);
     virtual int Fstat(int fd, struct stat* info);
-    // fcntl with an int argument (F_GETFL, F_SETFL).
+    // fcntl with an int argument (F_GETFL, F_SETFL, F_DUPFD_CLOEXEC).
     virtual int Fcntl(int fd, int command, int argument);
     virtual ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset);
     virtual ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset);
@@ -56,6 +56,9 @@ constexpr int SystemFailure(int error) {
 // device, socket) is refused with 5 before it is opened, and again after, should the path have
 // changed meanwhile; the open itself never waits. Other failures: 2, 3, 4, 5 or the system's.
 int OpenRegularFile(const std::string& path, bool writable);
+
+// A second descriptor on the same open file (closed on exec). Too many open files: 4.
+int DuplicateDescriptor(int fd);
 
 // Closes a descriptor whose data were all flushed already, so a close error loses nothing.
 void CloseFlushed(int fd);
