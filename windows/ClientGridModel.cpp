@@ -25,14 +25,10 @@ void TClientGridModel::SetHeaderCell(int column, std::string_view text) {
 }
 
 void TClientGridModel::ShowRecordsOf(const TClientFile& file) {
-    file_ = &file;
+    file_ = file.ShareForReading();
     ForgetRows();
     Record(1);  // the first screen of rows, read while the load runs
     dirty_ = true;
-}
-
-void TClientGridModel::KeepOnlyReadRows() {
-    file_ = nullptr;
 }
 
 void TClientGridModel::ForgetRows() {
@@ -115,12 +111,14 @@ QString TClientGridModel::Cell(int gridColumn, int gridRow) const {
     if (gridRow == 0) {
         return FromAnsi(header_[static_cast<std::size_t>(gridColumn)]);
     }
+    // A row of a load always names its record, also while the record cannot be read; before
+    // the first load no row names one.
+    if (gridColumn == 0) {
+        return file_ != nullptr ? QString::number(gridRow) : QString();
+    }
     const TClientRecord* record = Record(gridRow);
     if (record == nullptr) {
         return {};
-    }
-    if (gridColumn == 0) {
-        return QString::number(gridRow);
     }
     return FromAnsi(record->TextView(static_cast<TClientField>(gridColumn - 1)));
 }

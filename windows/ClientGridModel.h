@@ -9,15 +9,18 @@
 // row r is model row r - 1. Once the row count has been set to 1 the header row is an ordinary
 // row for good: grid row r is then model row r, and model row 0 holds the header texts.
 //
-// The model keeps no copy of the file: a row's record is read from the open data file when a
-// view asks for one of its cells, which it does for the visible cells only, and the pages of
-// rows read last are kept, so drawing a screen reads it once. A record that is no longer whole
-// in the file (cut short by another program, or the file closed) shows empty, or as it was read
-// before while its page is still kept.
+// The model keeps no copy of the file: a row's record is read from the data file when a view
+// asks for one of its cells, which it does for the visible cells only, and the pages of rows
+// read last are kept, so drawing a screen reads it once. The model reads through a handle of its
+// own on the file it was given, so its rows go on showing that file until the next
+// ShowRecordsOf, whatever is opened meanwhile. A record that is no longer whole in the file (cut
+// short by another program) shows empty, or as it was read before while its page is still kept;
+// its row keeps its number.
 
 #include <QAbstractTableModel>
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,12 +40,11 @@ class TClientGridModel : public QAbstractTableModel {
     //
     // Grid row 0, columns 1 ... 8 (column 0 of row 0 stays empty).
     void SetHeaderCell(int column, std::string_view text);
-    // Grid rows 1, 2, ... show records 0, 1, ... of file from now on; the rows read before are
-    // forgotten, and the first page of rows is read at once.
+    // Grid rows 1, 2, ... show records 0, 1, ... of the file open in file from now on, read
+    // through a handle of the model's own; the rows read before are forgotten, and the first
+    // page of rows is read at once. A failure to get the handle is raised (4: too many open
+    // files), and the rows then stay as they were.
     void ShowRecordsOf(const TClientFile& file);
-    // From now on only the rows already read are shown, until the next ShowRecordsOf: the file
-    // may be opened again meanwhile, and a row must never show another file's record.
-    void KeepOnlyReadRows();
     // Grid rows including the header row; at least 1. A count of 1 makes the header row an
     // ordinary row for the rest of the model's life.
     void SetRowCount(int rows);
@@ -89,7 +91,7 @@ class TClientGridModel : public QAbstractTableModel {
     int ModelRowsFor(int gridRows, bool headerFixed) const;
 
     std::array<std::string, GridColumnCount> header_;
-    const TClientFile* file_ = nullptr;  // nothing: only the kept pages are shown
+    std::unique_ptr<TClientFile> file_;  // nothing: no rows have been shown yet
     mutable std::array<TPage, KeptPages> pages_;
     mutable std::uint64_t uses_ = 0;
 

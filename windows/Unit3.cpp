@@ -187,10 +187,8 @@ void TForm3::SetCurrentGridRow(int gridRow, int column) {
 
 void TForm3::setVisible(bool visible) {
     if (!visible && isVisible()) {
-        // The list is complete whenever it is shown again, and once hidden the grid shows no
-        // more than it has read: another file may be opened before the next showing.
+        // The list is complete whenever it is shown again.
         WaitForNames();
-        grid_->KeepOnlyReadRows();
     }
     if (visible && !isVisible()) {
         loadPending_ = true;

@@ -38,12 +38,14 @@ void ExpectRow(const TClientGridModel& model, int modelRow, const TClientTexts& 
     }
 }
 
+// A row whose record cannot be read: empty cells, and still the row's own number.
 void ExpectEmptyRow(const TClientGridModel& model, int modelRow) {
     for (int c = 0; c < 8; ++c) {
         ASSERT_TRUE(model.index(modelRow, c).data().toString().isEmpty())
             << "row " << modelRow << " column " << c;
     }
-    EXPECT_TRUE(model.headerData(modelRow, Qt::Vertical).toString().isEmpty()) << modelRow;
+    EXPECT_EQ(model.headerData(modelRow, Qt::Vertical).toString(),
+              QString::number(model.GridRow(modelRow)));
 }
 
 TClientTexts Numbered(int r) {
@@ -117,7 +119,7 @@ TEST(GridModel, RowsShowTheFileUpToTheRowCount) {
     ASSERT_EQ(model.rowCount(), 5);
     ExpectRow(model, 3, Numbered(4));
     EXPECT_EQ(model.headerData(3, Qt::Vertical).toString(), QStringLiteral("4"));
-    // A row with no record in the file is empty and has no number.
+    // A row with no record in the file is empty.
     ExpectEmptyRow(model, 4);
 }
 
@@ -145,20 +147,22 @@ TEST(GridModel, RowsOfAFileCutShortShowEmptyOrAsBefore) {
     }
 }
 
-// Once the window is hidden the grid shows only what it has read: another file may be open by
-// the next showing, whose records must not appear in these rows.
-TEST(GridModel, AfterKeepOnlyReadRowsNoRowIsReadAgain) {
-    GridFile data(200);
+// The rows go on showing the file they were loaded from, every one of them, after the file is
+// opened again, also when that open fails and leaves the file closed; the next load shows the
+// file open then.
+TEST(GridModel, RowsKeepShowingTheirFileUntilTheNextLoad) {
+    GridFile data(300);
+    TDataFolder other;
+    const std::string otherPath = other.Make("other.dat", {MakeRecord(Client("7", "Outro"))});
     TClientGridModel model;
-    Load(model, data.file, 200);
-    ExpectRow(model, 150, Numbered(151));
-    model.KeepOnlyReadRows();
+    Load(model, data.file, 300);
     ExpectRow(model, 0, Numbered(1));
+    EXPECT_THROW(data.file.Open(other.Path("missing.dat")), ClientFileError);
+    ExpectRow(model, 299, Numbered(300));  // never read before: more rows than pages are kept
+    data.file.Open(otherPath);
     ExpectRow(model, 150, Numbered(151));
-    ExpectEmptyRow(model, 100);
-    // The next load reads the file again.
-    Load(model, data.file, 200);
-    ExpectRow(model, 100, Numbered(101));
+    Load(model, data.file, 1);
+    ExpectRow(model, 0, Client("7", "Outro"));
 }
 
 TEST(GridModel, AClosedFileShowsItsRowsEmpty) {

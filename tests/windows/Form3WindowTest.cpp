@@ -198,9 +198,14 @@ TEST_F(ListWindowTest, LoadRunsOncePerShowing) {
     EXPECT_EQ(NameItems(), (std::vector<QString>{"Ana", "Bruno"}));
 }
 
+// The grid keeps every row of the earlier showing, also those it had never drawn.
 TEST_F(ListWindowTest, AFailedLoadShowsTheErrorAndWhatWasLoaded) {
-    Append(Client("1", "Ana"));
-    Append(Client("2", "Bruno"));
+    constexpr int Records = 400;
+    std::vector<TClientRecord> records;
+    for (int r = 1; r <= Records; ++r) {
+        records.push_back(MakeRecord(Client(std::to_string(r), "N" + std::to_string(r))));
+    }
+    file_.AppendAll(records);
     Show();
     Click("BitBtn2");
     // A failed open leaves the file closed: every read fails with 103.
@@ -210,8 +215,10 @@ TEST_F(ListWindowTest, AFailedLoadShowsTheErrorAndWhatWasLoaded) {
     EXPECT_EQ(runner_.Messages(), (std::vector<QString>{"I/O error 103."}));
     EXPECT_TRUE(Window().isVisible());
     EXPECT_EQ(Names()->count(), 0);
-    EXPECT_EQ(GridModel()->rowCount(), 2);  // row count as before
-    EXPECT_EQ(Cell(1, 1), QStringLiteral("Bruno"));
+    EXPECT_EQ(GridModel()->rowCount(), Records);  // row count as before
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("N2"));
+    EXPECT_EQ(Cell(Records - 1, 1), QStringLiteral("N400"));
+    EXPECT_EQ(RowLabel(Records - 1), QStringLiteral("400"));
 }
 
 // What the cursor was when the grid published a load, and what it is afterwards.
