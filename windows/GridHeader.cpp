@@ -4,8 +4,16 @@
 #include <QStyle>
 #include <QStyleOptionHeader>
 
-TGridHeader::TGridHeader(Qt::Orientation orientation, QWidget* parent)
+TMovableHeader::TMovableHeader(Qt::Orientation orientation, QWidget* parent)
     : QHeaderView(orientation, parent) {}
+
+void TMovableHeader::mouseReleaseEvent(QMouseEvent* event) {
+    QHeaderView::mouseReleaseEvent(event);
+    stopAutoScroll();
+}
+
+TGridHeader::TGridHeader(Qt::Orientation orientation, QWidget* parent)
+    : TMovableHeader(orientation, parent) {}
 
 QString TGridHeader::FitText(const QString& text, const QFontMetrics& metrics, int width) {
     if (metrics.horizontalAdvance(text) <= width) {

@@ -1,14 +1,26 @@
 #pragma once
-// The list grid's header row: a header whose text is wider than its column drops its closing
-// colon, then ends in an ellipsis, so that "Cliente Nº :" shows as "Cliente Nº" in its narrow
-// column rather than cut anywhere.
+// The list grid's headers: the row numbers and the header row. A header text wider than its
+// column drops its closing colon, then ends in an ellipsis, so that "Cliente Nº :" shows as
+// "Cliente Nº" in its narrow column rather than cut anywhere.
 
 #include <QHeaderView>
 #include <QString>
 
 class QFontMetrics;
 
-class TGridHeader : public QHeaderView {
+// A header whose sections the user moves by dragging. Dragging a section to the grid's edge
+// scrolls the grid while the button is held; Qt's header goes on scrolling by itself after the
+// button is let go, as long as the pointer stays near the edge (to the first or last row, which
+// on a long list takes hours, and nothing stops it). This one stops when the button is let go.
+class TMovableHeader : public QHeaderView {
+  public:
+    explicit TMovableHeader(Qt::Orientation orientation, QWidget* parent = nullptr);
+
+  protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+class TGridHeader : public TMovableHeader {
   public:
     explicit TGridHeader(Qt::Orientation orientation, QWidget* parent = nullptr);
 

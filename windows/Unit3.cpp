@@ -126,8 +126,11 @@ void TForm3::BuildGrid() {
     grid->setObjectName(QStringLiteral("StringGrid1"));
     grid->setAccessibleName(QLatin1String(GridName));
     grid->setGeometry(24, 96, 553, 257);
-    // Before any header setting below, which belongs to this header.
+    // Before any header setting below, which belongs to these headers.
     grid->setHorizontalHeader(new TGridHeader(Qt::Horizontal, grid));
+    grid->setVerticalHeader(new TMovableHeader(Qt::Vertical, grid));
+    // As the view's own row header is: a click on a row's number picks the row.
+    grid->verticalHeader()->setSectionsClickable(true);
     grid->setModel(grid_);
     grid->onDoubleClick = [this] { commands_.StringGrid1DblClick(); };
     // The row numbers and the headers are the grid's fixed cells; a double-click on them is a

@@ -325,6 +325,59 @@ TEST_F(ListWindowTest, DoubleClickOnARowNumberCopiesThatRow) {
     EXPECT_TRUE(Window().isVisible());
 }
 
+// A row or a column dragged by its fixed cell to the edge of the grid scrolls the grid while
+// the button is held, and moves where it is let go; then the grid stays where it is.
+TEST_F(ListWindowTest, ADragToTheEdgeMovesTheSectionAndStopsScrollingWhenLetGo) {
+    constexpr int Records = 1000;
+    std::vector<TClientRecord> records;
+    for (int r = 1; r <= Records; ++r) {
+        records.push_back(MakeRecord(Client(std::to_string(r), "N" + std::to_string(r))));
+    }
+    file_.AppendAll(records);
+    Show();
+    QTableView* grid = Grid();
+    grid->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_PageUp, Qt::ControlModifier);
+    QTest::keyClick(grid, Qt::Key_PageUp, Qt::ControlModifier);
+
+    struct TDrag {
+        const char* what;
+        QHeaderView* header;
+        QScrollBar* scrollBar;
+    };
+    const TDrag drags[] = {
+        {"a row by its number", grid->verticalHeader(), grid->verticalScrollBar()},
+        {"a column by its header", grid->horizontalHeader(), grid->horizontalScrollBar()},
+    };
+    for (const TDrag& drag : drags) {
+        SCOPED_TRACE(drag.what);
+        QHeaderView* header = drag.header;
+        const bool rows = header->orientation() == Qt::Vertical;
+        if (!rows) {
+            drag.scrollBar->setValue(drag.scrollBar->maximum() / 2);
+        }
+        // The third section shown is dragged onto the first one shown, at the grid's edge.
+        const int firstShown = header->visualIndexAt(0);
+        const int dragged = header->logicalIndex(firstShown + 2);
+        const auto at = [&](int logical, int offset) {
+            const int along = header->sectionViewportPosition(logical) + offset;
+            return rows ? QPoint(header->width() / 2, along) : QPoint(along, header->height() / 2);
+        };
+        const QPoint from = at(dragged, header->sectionSize(dragged) / 2);
+        const QPoint to = at(header->logicalIndex(firstShown), 3);
+        QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+        QCursor::setPos(header->viewport()->mapToGlobal(to));
+        QTest::mouseMove(header->viewport(), to);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, to);
+        const int letGoAt = drag.scrollBar->value();
+        EXPECT_EQ(header->visualIndex(dragged),
+                  header->visualIndexAt(to.y() * rows + to.x() * !rows));
+        QTest::qWait(300);  // the drag's scrolling ran on a timer: it has had time to go on
+        EXPECT_EQ(drag.scrollBar->value(), letGoAt);
+    }
+}
+
 TEST_F(ListWindowTest, DoubleClickAfterMovingRowsFetchesTheRecordTheRowShows) {
     Append(Client("1", "Ana"));
     Append(Client("2", "Bruno"));
