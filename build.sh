@@ -18,6 +18,8 @@ PACKAGES=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev
 # The Debian package (cpack's dependency list: dpkg-dev, file) and the validators of its desktop
 # entry, AppStream entry and manual pages.
 PACKAGES+=(dpkg-dev file desktop-file-utils appstream groff-base man-db)
+# A virtual X server, for the list window's tests on the X11 platform.
+PACKAGES+=(xvfb xauth)
 # clang with its sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable stacks.
 SANITIZE_PACKAGES=(clang-14 libclang-rt-14-dev llvm-14)
 

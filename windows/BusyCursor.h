@@ -20,7 +20,7 @@ class TBusyCursor {
     // The work begins; the clock starts.
     void Start();
     // Shows the busy cursor once the work has run for the delay. The window system is told at
-    // once, because the event loop does not run before the work ends.
+    // once; no event is handled, so user input is left for after the work.
     void Tick();
     // The work has ended: the cursor the application had before comes back.
     void Stop();

@@ -297,7 +297,9 @@ void TForm3::FinishLoad() {
     if (!names_.Pending()) {
         return;
     }
-    // Waiting here holds the user up: past the delay, the busy cursor says so.
+    // Waiting here holds the user up: past the delay, the busy cursor says so. Nothing else runs
+    // meanwhile, no event either, so the names are taken here exactly once, and keys typed
+    // meanwhile are handled after, in order, against every name.
     while (!names_.WaitFor(std::chrono::milliseconds(10))) {
         busy_.Tick();
     }

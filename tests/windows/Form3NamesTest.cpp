@@ -2,6 +2,14 @@
 
 #include <QInputMethodEvent>
 #include <QListView>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+#include "FaultySystemCalls.h"
 
 #include "Form3Fixture.h"
 
@@ -256,6 +264,91 @@ TEST_F(ListWindowTest, ALookUpTypedBeforeTheNamesAreReadWaitsForEveryName) {
     EXPECT_EQ(Names()->currentText(), QStringLiteral("zulmira"));
     EXPECT_EQ(Names()->count(), Records);
     EXPECT_EQ(GridModel()->rowCount(), Records);
+    EXPECT_TRUE(runner_.Messages().empty());
+}
+
+// The store's reads as the system makes them, except that those of any thread but the one that
+// made this object wait until Open: the names' thread is held while the window goes on.
+class TGatedNameReads : public TSystemCalls {
+  public:
+    ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) override {
+        if (std::this_thread::get_id() != windowThread_) {
+            std::unique_lock lock(mutex_);
+            opened_.wait(lock, [this] { return open_; });
+        }
+        return TSystemCalls::Pread(fd, buffer, size, offset);
+    }
+    void Open() {
+        {
+            const std::lock_guard lock(mutex_);
+            open_ = true;
+        }
+        opened_.notify_all();
+    }
+
+  private:
+    const std::thread::id windowThread_ = std::this_thread::get_id();
+    std::mutex mutex_;
+    std::condition_variable opened_;
+    bool open_ = false;
+};
+
+// A click and keys that arrive while the names are still being read, the busy cursor shown at
+// once: the window waits for the names without handling any of them, then handles each in
+// order with the usual completion, and the list holds every name.
+TEST_F(ListWindowTest, KeysTypedWhileTheNamesAreReadAreHandledInOrderAfterThem) {
+    Append(Client("1", "Bruno"));
+    Append(Client("2", "Maria"));
+    Append(Client("3", "Marta Silva"));
+    Append(Client("4", "Marta Sousa"));
+    TGatedNameReads gate;
+    TInstalledCalls installed(gate);
+    // The busy cursor is first shown while the window waits for the names, as on a large file.
+    Window().SetBusyCursorDelay(std::chrono::hours(1));
+    Window().show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+    ASSERT_TRUE(Window().NamesPending());
+    Window().SetBusyCursorDelay(std::chrono::milliseconds(0));
+
+    // The names are let through a while after the window has begun to wait for them.
+    std::atomic<bool> waiting = false;
+    const std::function<void()> waitForNames = Names()->beforeUse;
+    Names()->beforeUse = [&] {
+        waiting = true;
+        waitForNames();
+    };
+    std::thread opener([&] {
+        for (int i = 0; i < 10000 && !waiting; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        gate.Open();
+    });
+
+    QLineEdit* edit = Names()->lineEdit();
+    const QPointF inBox = QRectF(edit->rect()).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QCoreApplication::postEvent(
+            edit, new QMouseEvent(type, inBox, edit->mapToGlobal(inBox), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier));
+    }
+    for (const QChar c : QStringLiteral("marta s")) {
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QCoreApplication::postEvent(Names(),
+                                        new QKeyEvent(type, Qt::Key_unknown, Qt::NoModifier, c));
+        }
+    }
+    QCoreApplication::processEvents();
+    opener.join();
+
+    EXPECT_FALSE(Window().NamesPending());
+    EXPECT_EQ(Names()->currentText(), QStringLiteral("marta silva"));
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("ilva"));
+    EXPECT_EQ(Names()->SelectedIndex(), 2);
+    EXPECT_EQ(NameItems(), (std::vector<QString>{"Bruno", "Maria", "Marta Silva", "Marta Sousa"}));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    Click("BitBtn1");
+    EXPECT_EQ(main_.fields, Client("3", "Marta Silva"));
     EXPECT_TRUE(runner_.Messages().empty());
 }
 
