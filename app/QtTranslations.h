@@ -9,8 +9,9 @@
 class TQtTranslations {
   public:
     // Installs Qt's Brazilian Portuguese catalogue and the European Portuguese one over it
-    // (the last installed is asked first), from Qt's translations folder. A catalogue that is
-    // not there is left out: Qt's own English texts show instead.
+    // (the last installed is asked first), from Qt's translations folder, and the program's own
+    // corrections of them over both. A catalogue that is not there is left out: Qt's own
+    // English texts show instead (and then no correction either).
     TQtTranslations();
     // Removes the catalogues again.
     ~TQtTranslations();
@@ -21,5 +22,7 @@ class TQtTranslations {
     int Installed() const { return static_cast<int>(translators_.size()); }
 
   private:
+    void Install(std::unique_ptr<QTranslator> translator);
+
     std::vector<std::unique_ptr<QTranslator>> translators_;
 };

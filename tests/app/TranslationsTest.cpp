@@ -33,7 +33,7 @@ QStringList ActionTexts(const QMenu& menu) {
 TEST(QtTranslationsTest, QtsOwnTextsArePortugueseWhileInstalled) {
     {
         const TQtTranslations translations;
-        ASSERT_EQ(translations.Installed(), 2) << "qt6-translations-l10n is missing";
+        ASSERT_EQ(translations.Installed(), 3) << "qt6-translations-l10n is missing";
         struct TCase {
             const char* context;
             const char* source;
@@ -44,6 +44,8 @@ TEST(QtTranslationsTest, QtsOwnTextsArePortugueseWhileInstalled) {
             {"QFileDialog", "Look in:", "Procurar em:"},
             {"QFileDialog", "File &name:", "&Nome do Ficheiro:"},
             {"QFileDialog", "&Open", "&Abrir"},
+            // The program's own correction of Debian's "FIcheiros do tipo:".
+            {"QFileDialog", "Files of type:", "Ficheiros do tipo:"},
             {"QPlatformTheme", "Cancel", "Cancelar"},
             {"QPlatformTheme", "OK", "OK"},
             {"QLineEdit", "&Undo", "&Desfazer"},
@@ -61,7 +63,7 @@ TEST(QtTranslationsTest, QtsOwnTextsArePortugueseWhileInstalled) {
 
 TEST(QtTranslationsTest, TheWindowsDialogsAndMenusSpeakPortuguese) {
     const TQtTranslations translations;
-    ASSERT_EQ(translations.Installed(), 2);
+    ASSERT_EQ(translations.Installed(), 3);
     TRecordingRunner runner;
     App().SetDialogRunner(&runner);
     TClientFile file;
@@ -74,6 +76,8 @@ TEST(QtTranslationsTest, TheWindowsDialogsAndMenusSpeakPortuguese) {
                   QStringLiteral("Procurar em:"));
         EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("fileNameLabel"))->text(),
                   QStringLiteral("&Nome do Ficheiro:"));
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("fileTypeLabel"))->text(),
+                  QStringLiteral("Ficheiros do tipo:"));
         QStringList buttons;
         for (const QPushButton* button : dialog->findChildren<QPushButton*>()) {
             buttons << button->text().remove(u'&');
