@@ -268,7 +268,7 @@ TEST_F(ListWindowTest, ALookUpTypedBeforeTheNamesAreReadWaitsForEveryName) {
 }
 
 // The store's reads as the system makes them, except that those of any thread but the one that
-// made this object wait until Open: the names' thread is held while the window goes on.
+// made this object wait until Release: the names' thread is held while the window goes on.
 class TGatedNameReads : public TSystemCalls {
   public:
     ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset) override {
@@ -278,7 +278,7 @@ class TGatedNameReads : public TSystemCalls {
         }
         return TSystemCalls::Pread(fd, buffer, size, offset);
     }
-    void Open() {
+    void Release() {
         {
             const std::lock_guard lock(mutex_);
             open_ = true;
@@ -322,7 +322,7 @@ TEST_F(ListWindowTest, KeysTypedWhileTheNamesAreReadAreHandledInOrderAfterThem) 
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        gate.Open();
+        gate.Release();
     });
 
     QLineEdit* edit = Names()->lineEdit();
