@@ -192,11 +192,13 @@ TRecordPosition TClientFile::AppendRecords(const unsigned char* bytes, std::size
         .first;
 }
 
-TClientFile::TAppended TClientFile::AppendFrom(const TRecordSource& next) {
+TClientFile::TAppended TClientFile::AppendFrom(const TRecordSource& next,
+                                               std::size_t batchRecords) {
     std::vector<TClientRecord> batch;
     return AppendRuns([&]() -> std::span<const unsigned char> {
         if (batch.empty()) {
-            batch.resize(AppendBatchRecords);  // only once the lock is held and the file checked
+            // Only once the lock is held and the file checked.
+            batch.resize(std::max<std::size_t>(batchRecords, 1));
         }
         const std::size_t filled = std::min(next(batch), batch.size());
         return {RecordBytesOf(batch), filled * ClientRecordSize};

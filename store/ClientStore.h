@@ -119,8 +119,8 @@ class TClientFile {
 
     // Appends the records next yields, in order, as one step under the same lock, with one
     // flush at the end, without holding them all in memory: next(batch) fills up to
-    // batch.size() records (at most AppendBatchRecords) and returns how many it filled, 0 when
-    // there are no more. next runs while the lock is held. All or nothing: when a write or the
+    // batch.size() records (batchRecords of them) and returns how many it filled, 0 when there
+    // are no more. next runs while the lock is held. All or nothing: when a write or the
     // flush fails, or next raises, the file gets back its length and the bytes after its last
     // whole record as they were before the call, and the failure is raised (next's exception
     // as next raised it).
@@ -130,7 +130,7 @@ class TClientFile {
     };
     using TRecordSource = std::function<std::size_t(std::span<TClientRecord> batch)>;
     static constexpr std::size_t AppendBatchRecords = 4096;
-    TAppended AppendFrom(const TRecordSource& next);
+    TAppended AppendFrom(const TRecordSource& next, std::size_t batchRecords = AppendBatchRecords);
 
     // A second handle on the file this object has open, for reading only: it shares the open
     // file, not the path, so it goes on reading that same file after this object is opened

@@ -273,19 +273,21 @@ TEST_F(FaultSweepTest, ImportIsAllOrNothing) {
 }
 
 TEST_F(FaultSweepTest, StreamedImportIsAllOrNothing) {
-    // An import too large for one batch, its records made as the add asks for them.
-    const std::vector<TClientRecord> added = Records(4, int(TClientFile::AppendBatchRecords) + 2);
+    // An import in three batches, its records made as the add asks for them.
+    const std::vector<TClientRecord> added = Records(4, 5);
     sweep(adding(added, nullptr,
                  [this, added] {
                      file_->Open(path());
                      std::size_t next = 0;
-                     file_->AppendFrom([&](std::span<TClientRecord> batch) {
-                         std::size_t filled = 0;
-                         for (; filled < batch.size() && next < added.size(); ++filled) {
-                             batch[filled] = added[next++];
-                         }
-                         return filled;
-                     });
+                     file_->AppendFrom(
+                         [&](std::span<TClientRecord> batch) {
+                             std::size_t filled = 0;
+                             for (; filled < batch.size() && next < added.size(); ++filled) {
+                                 batch[filled] = added[next++];
+                             }
+                             return filled;
+                         },
+                         2);
                  }),
           "streamed import");
 }
