@@ -1,5 +1,6 @@
 #include "CliText.h"
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QTranslator>
 
@@ -24,5 +25,9 @@ QString cli_text_detail::Translate(const char* source) {
 void LoadCliCatalogue() {
     // QLocale::system() reads the environment's language the way the C library does, and its
     // ui languages put LANGUAGE's list first, so no locale needs to be installed for it.
-    (void)Catalogue().load(QLocale::system(), "malvorin-cli", "_", ":/i18n");
+    if (Catalogue().load(QLocale::system(), "malvorin-cli", "_", ":/i18n") &&
+        QCoreApplication::instance() != nullptr) {
+        // Qt's own texts the companion shows (QCommandLineParser's) are in the catalogue too.
+        QCoreApplication::installTranslator(&Catalogue());
+    }
 }

@@ -45,5 +45,6 @@ std::string Tr(const char* source, const Args&... args) {
 }
 
 // Loads the catalogue of the user's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG), when the
-// program has one; the texts stay English otherwise. Call once, before the first Tr.
+// program has one, and installs it in the application, when there is one, for Qt's own texts;
+// the texts stay English otherwise. Call once, before the first Tr.
 void LoadCliCatalogue();

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""Checks the companion's catalogue against its code: every text the code hands to Tr()
-(cli/*.cpp, adjacent literals joined, plus UsageText and HelpText) must have a finished
-translation in cli/translations/malvorin-cli_pt.ts, and the catalogue should hold no text the
-code no longer has.
+"""Checks the companion's catalogue against its code: every text the code hands to Tr() or
+marks with TrNoop() (cli/ and its folders, adjacent literals joined, raw literals R"(...)" as
+they stand) must have a finished translation in the "malvorin-cli" context of
+cli/translations/malvorin-cli_pt.ts, and that context should hold no text the code no longer
+has. The "QCommandLineParser" context holds Qt's own texts that the companion shows; each must be
+finished and, when Qt Core's library is given, still be a text of that library.
 
-    tools/cli-catalogue.py          lists what is missing or left over; exit 1 when anything is
+    tools/cli-catalogue.py [LIBQT6CORE]   lists what is missing or left over; exit 1 when anything is
 """
 import glob
 import os
@@ -14,6 +16,7 @@ import xml.etree.ElementTree as ET
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 LITERAL = r'"((?:[^"\\]|\\.)*)"'
+RAW = r'R"\((.*?)\)"'
 
 
 def unescape(text):
@@ -26,39 +29,42 @@ def joined(literals):
 
 def code_texts():
     texts = []
-    for path in sorted(glob.glob(os.path.join(ROOT, "cli", "*.cpp"))):
+    for path in sorted(glob.glob(os.path.join(ROOT, "cli", "**", "*.cpp"), recursive=True)):
         code = open(path, encoding="utf-8").read()
-        for call in re.finditer(r"\bTr\(\s*((?:" + LITERAL + r"\s*)+)", code):
-            texts.append(joined(call.group(1)))
-        usage = re.search(r"UsageText\[\] =\s*((?:" + LITERAL + r"\s*)+);", code)
-        if usage:
-            texts.append(joined(usage.group(1)))
-        help_text = re.search(r'HelpText\[\] =\s*R"\((.*?)\)";', code, re.S)
-        if help_text:
-            texts.append(help_text.group(1))
+        for call in re.finditer(r"\bTr(?:Noop)?\(\s*(?:" + RAW + r"|((?:" + LITERAL + r"\s*)+))",
+                                code, re.S):
+            texts.append(call.group(1) if call.group(1) is not None else joined(call.group(2)))
     return texts
 
 
 def catalogue_texts():
     tree = ET.parse(os.path.join(ROOT, "cli", "translations", "malvorin-cli_pt.ts"))
-    finished = set()
-    for message in tree.iter("message"):
-        translation = message.find("translation")
-        if translation is not None and translation.text and not translation.get("type"):
-            finished.add(message.find("source").text)
-    return finished
+    contexts = {}
+    for context in tree.iter("context"):
+        finished = contexts.setdefault(context.find("name").text, set())
+        for message in context.iter("message"):
+            translation = message.find("translation")
+            if translation is not None and translation.text and not translation.get("type"):
+                finished.add(message.find("source").text)
+    return contexts
 
 
 def main():
     code = code_texts()
-    catalogue = catalogue_texts()
-    missing = [t for t in code if t not in catalogue]
-    unused = [t for t in catalogue if t not in code]
-    for text in missing:
-        print("not translated: " + text.splitlines()[0][:100])
-    for text in unused:
-        print("no longer in the code: " + text.splitlines()[0][:100])
-    return 1 if missing or unused else 0
+    contexts = catalogue_texts()
+    catalogue = contexts.pop("malvorin-cli", set())
+    qt = contexts.pop("QCommandLineParser", set())
+    problems = ["context not used: " + name for name in contexts]
+    problems += ["not translated: " + t.splitlines()[0][:100] for t in code if t not in catalogue]
+    problems += ["no longer in the code: " + t.splitlines()[0][:100]
+                 for t in catalogue if t not in code]
+    if len(sys.argv) > 1:
+        library = open(sys.argv[1], "rb").read()
+        problems += ["not a text of Qt Core: " + t for t in qt
+                     if t.encode("utf-8") + b"\0" not in library]
+    for problem in problems:
+        print(problem)
+    return 1 if problems else 0
 
 
 if __name__ == "__main__":

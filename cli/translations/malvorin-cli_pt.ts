@@ -316,10 +316,6 @@ bytes finais: %2
         <translation>%1 precisa de um valor</translation>
     </message>
     <message>
-        <source>%1 takes one FILE</source>
-        <translation>%1 aceita um FICHEIRO</translation>
-    </message>
-    <message>
         <source>%1 must end in .csv or .xlsx</source>
         <translation>%1 tem de terminar em .csv ou .xlsx</translation>
     </message>
@@ -344,48 +340,99 @@ bytes finais: %2
         <translation>memória insuficiente.</translation>
     </message>
     <message>
-        <source>usage: malvorin-cli new|info|check FILE
-       malvorin-cli export FILE [--output OUT]
-       malvorin-cli import FILE [--input IN] [--encoding windows-1252]
-       malvorin-cli --help | --version
-</source>
-        <translation>uso: malvorin-cli new|info|check FICHEIRO
-     malvorin-cli export FICHEIRO [--output SAIDA]
-     malvorin-cli import FICHEIRO [--input ENTRADA] [--encoding windows-1252]
-     malvorin-cli --help | --version
-</translation>
+        <source>FILE</source>
+        <translation>FICHEIRO</translation>
+    </message>
+    <message>
+        <source>OUT</source>
+        <translation>SAIDA</translation>
+    </message>
+    <message>
+        <source>IN</source>
+        <translation>ENTRADA</translation>
+    </message>
+    <message>
+        <source>COMMAND</source>
+        <translation>COMANDO</translation>
+    </message>
+    <message>
+        <source>usage: </source>
+        <translation>uso: </translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>Comandos:</translation>
+    </message>
+    <message>
+        <source>Options:</source>
+        <translation>Opções:</translation>
+    </message>
+    <message>
+        <source>%1 takes one %2</source>
+        <translation>%1 aceita um %2</translation>
+    </message>
+    <message>
+        <source>%1 takes %2; %3 is missing</source>
+        <translation>%1 aceita %2; falta %3</translation>
+    </message>
+    <message>
+        <source>%1 takes %2; &quot;%3&quot; is one too many</source>
+        <translation>%1 aceita %2; &quot;%3&quot; está a mais</translation>
+    </message>
+    <message>
+        <source>%1 must be a whole number of at least %2, not &quot;%3&quot;</source>
+        <translation>%1 tem de ser um número inteiro de pelo menos %2, não &quot;%3&quot;</translation>
+    </message>
+    <message>
+        <source>Makes FILE as a new, empty data file. Refuses a FILE that already exists and never changes one.</source>
+        <translation>Cria FICHEIRO como um ficheiro de dados novo e vazio. Recusa um FICHEIRO que já exista e nunca o altera.</translation>
+    </message>
+    <message>
+        <source>Prints the number of records in FILE and the number of bytes at its end that make no whole record (the next record added is written over them):
+  records: 2
+  trailing bytes: 24</source>
+        <translation>Mostra o número de registos de FICHEIRO e o número de bytes no seu fim que não formam um registo inteiro (o próximo registo adicionado fica por cima deles):
+  registos: 2
+  bytes finais: 24</translation>
+    </message>
+    <message>
+        <source>Writes every record of FILE, in file order, as CSV to standard output.</source>
+        <translation>Escreve todos os registos de FICHEIRO, pela ordem do ficheiro, como CSV na saída padrão.</translation>
+    </message>
+    <message>
+        <source>Writes to OUT instead: a workbook when OUT ends in .xlsx, CSV when it ends in .csv. OUT is written under a temporary name beside it and renamed into place once complete, so an existing OUT is replaced whole or not at all, and then &quot;records exported: N&quot; is printed on standard output.</source>
+        <translation>Escreve antes em SAIDA: um livro quando SAIDA termina em .xlsx, CSV quando termina em .csv. SAIDA é escrita com um nome temporário ao seu lado e só depois de completa toma o seu nome, por isso uma SAIDA existente é substituída inteira ou não é tocada, e depois mostra &quot;registos exportados: N&quot; na saída padrão.</translation>
+    </message>
+    <message>
+        <source>Reads the records of a CSV on standard input and adds them to the end of FILE, in order. On success prints &quot;records added: N&quot; on standard output.</source>
+        <translation>Lê os registos de um CSV na entrada padrão e adiciona-os ao fim de FICHEIRO, pela mesma ordem. Quando consegue, mostra &quot;registos adicionados: N&quot; na saída padrão.</translation>
+    </message>
+    <message>
+        <source>Reads IN instead: a workbook when IN ends in .xlsx, CSV when it ends in .csv.</source>
+        <translation>Lê antes ENTRADA: um livro quando ENTRADA termina em .xlsx, CSV quando termina em .csv.</translation>
+    </message>
+    <message>
+        <source>Reads the CSV as Windows-1252 (cp1252) instead of UTF-8 (utf-8, utf8); not for a workbook.</source>
+        <translation>Lê o CSV como Windows-1252 (cp1252) em vez de UTF-8 (utf-8, utf8); não serve para um livro.</translation>
+    </message>
+    <message>
+        <source>Reads FILE and prints one line per finding, &quot;record N: ...&quot;, N counted from 1 in file order (the list window's row), then a summary line. Findings: a NIF that is not 9 digits or whose check digit is wrong; a NIB that is not 21 digits (spaces allowed, also as PT50 and the 21 digits) or whose check digits are wrong; an e-mail without one @ and a dot in its domain; a phone that is not (ddd)ddddddddd; a client number or a NIF already in an earlier record; bytes at the end that make no whole record. Empty fields are no finding. Exit status 0 when nothing was found, 1 when something was. FILE is never written.</source>
+        <translation>Lê FICHEIRO e mostra uma linha por problema, &quot;registo N: ...&quot;, com N contado a partir de 1 pela ordem do ficheiro (a linha da janela da lista), e depois uma linha de resumo. Problemas: um NIF que não tem 9 algarismos ou cujo algarismo de controlo está errado; um NIB que não tem 21 algarismos (com espaços ou não, também como PT50 seguido dos 21 algarismos) ou cujos algarismos de controlo estão errados; um e-mail sem um só @ e um ponto no domínio; um telefone que não é (ddd)ddddddddd; um número de cliente ou um NIF que já está num registo anterior; bytes no fim que não formam um registo inteiro. Campos vazios não são problema. Código de saída 0 quando nada foi encontrado, 1 quando alguma coisa foi. FICHEIRO nunca é escrito.</translation>
+    </message>
+    <message>
+        <source>Prints this help, or with COMMAND the part about that command.</source>
+        <translation>Mostra esta ajuda, ou com COMANDO a parte sobre esse comando.</translation>
     </message>
     <message>
         <source>Works on a Malvorin client data file: a run of 738-byte records of eight texts each,
 stored as Windows-1252.
-
-Commands:
-  new FILE      Makes FILE as a new, empty data file. Refuses a FILE that already exists
-                and never changes one.
-  info FILE     Prints the number of records in FILE and the number of bytes at its end that
-                make no whole record (the next record added is written over them):
-                  records: 2
-                  trailing bytes: 24
-  export FILE [--output OUT]
-                Writes every record of FILE, in file order, to OUT: a workbook when OUT ends
-                in .xlsx, CSV when it ends in .csv. OUT is written under a temporary name
-                beside it and renamed into place once complete, so an existing OUT is replaced
-                whole or not at all, and then &quot;records exported: N&quot; is printed on standard
-                output. Without --output, writes CSV to standard output.
-  import FILE [--input IN] [--encoding windows-1252]
-                Reads the records of IN (a workbook when IN ends in .xlsx, CSV when it ends in
-                .csv; standard input as CSV without --input) and adds them to the end of FILE,
-                in order. On success prints &quot;records added: N&quot; on standard output.
-  check FILE    Reads FILE and prints one line per finding, &quot;record N: ...&quot;, N counted from 1
-                in file order (the list window's row), then a summary line. Findings: a NIF
-                that is not 9 digits or whose check digit is wrong; a NIB that is not 21 digits
-                (spaces allowed, also as PT50 and the 21 digits) or whose check digits are
-                wrong; an e-mail without one @ and a dot in its domain; a phone that is not
-                (ddd)ddddddddd; a client number or a NIF already in an earlier record; bytes at
-                the end that make no whole record. Empty fields are no finding. Exit status 0
-                when nothing was found, 1 when something was. FILE is never written.
-
-Workbooks (.xlsx): one sheet &quot;Clientes&quot;, the header row below, one row per record; every cell
+</source>
+        <translation>Trabalha sobre um ficheiro de dados de clientes do Malvorin: uma sequência de registos de 738
+bytes com oito textos cada um, guardados em Windows-1252.
+</translation>
+    </message>
+    <message>
+        <source>Workbooks (.xlsx): one sheet &quot;Clientes&quot;, the header row below, one row per record; every cell
 is a text cell, so NIB, NIF and phone keep every digit and leading zero. import reads the first
 sheet: text cells, and number cells that hold a whole number of at most 15 digits (taken as
 their digits); a row without any value is no record.
@@ -421,41 +468,7 @@ file's own messages (&quot;File not found&quot; ...) are always those of the dat
 
 Exit status: 0 done, 1 failed (check: something found), 2 wrong usage.
 </source>
-        <translation>Trabalha sobre um ficheiro de dados de clientes do Malvorin: uma sequência de registos de 738
-bytes com oito textos cada um, guardados em Windows-1252.
-
-Comandos:
-  new FICHEIRO  Cria FICHEIRO como um ficheiro de dados novo e vazio. Recusa um FICHEIRO que
-                já exista e nunca o altera.
-  info FICHEIRO Mostra o número de registos de FICHEIRO e o número de bytes no seu fim que não
-                formam um registo inteiro (o próximo registo adicionado fica por cima deles):
-                  registos: 2
-                  bytes finais: 24
-  export FICHEIRO [--output SAIDA]
-                Escreve todos os registos de FICHEIRO, pela ordem do ficheiro, em SAIDA: um
-                livro quando SAIDA termina em .xlsx, CSV quando termina em .csv. SAIDA é escrita
-                com um nome temporário ao seu lado e só depois de completa toma o seu nome, por
-                isso uma SAIDA existente é substituída inteira ou não é tocada, e depois mostra
-                &quot;registos exportados: N&quot; na saída padrão. Sem --output, escreve CSV na saída
-                padrão.
-  import FICHEIRO [--input ENTRADA] [--encoding windows-1252]
-                Lê os registos de ENTRADA (um livro quando ENTRADA termina em .xlsx, CSV quando
-                termina em .csv; a entrada padrão como CSV sem --input) e adiciona-os ao fim de
-                FICHEIRO, pela mesma ordem. Quando consegue, mostra &quot;registos adicionados: N&quot; na
-                saída padrão.
-  check FICHEIRO
-                Lê FICHEIRO e mostra uma linha por problema, &quot;registo N: ...&quot;, com N contado a
-                partir de 1 pela ordem do ficheiro (a linha da janela da lista), e depois uma
-                linha de resumo. Problemas: um NIF que não tem 9 algarismos ou cujo algarismo de
-                controlo está errado; um NIB que não tem 21 algarismos (com espaços ou não, também
-                como PT50 seguido dos 21 algarismos) ou cujos algarismos de controlo estão
-                errados; um e-mail sem um só @ e um ponto no domínio; um telefone que não é
-                (ddd)ddddddddd; um número de cliente ou um NIF que já está num registo anterior;
-                bytes no fim que não formam um registo inteiro. Campos vazios não são problema.
-                Código de saída 0 quando nada foi encontrado, 1 quando alguma coisa foi.
-                FICHEIRO nunca é escrito.
-
-Livros (.xlsx): uma folha &quot;Clientes&quot;, a linha de cabeçalho abaixo, uma linha por registo; cada
+        <translation>Livros (.xlsx): uma folha &quot;Clientes&quot;, a linha de cabeçalho abaixo, uma linha por registo; cada
 célula é uma célula de texto, por isso NIB, NIF e telefone mantêm todos os algarismos e os zeros
 à esquerda. import lê a primeira folha: células de texto, e células numéricas com um número
 inteiro de no máximo 15 algarismos (lidas como os seus algarismos); uma linha sem nenhum valor
@@ -493,6 +506,17 @@ próprio ficheiro de dados (&quot;File not found&quot; ...) são sempre as do fi
 
 Código de saída: 0 feito, 1 falhou (check: alguma coisa encontrada), 2 uso errado.
 </translation>
+    </message>
+</context>
+<context>
+    <name>QCommandLineParser</name>
+    <message>
+        <source>Missing value after '%1'.</source>
+        <translation>Falta um valor depois de '%1'.</translation>
+    </message>
+    <message>
+        <source>Unexpected value after '%1'.</source>
+        <translation>Valor inesperado depois de '%1'.</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,129 @@
+#include "CliCommands.h"
+
+#include <vector>
+
+#include "CliText.h"
+#include "CommandSupport.h"
+#include "Commands.h"
+
+namespace {
+
+const TCliPositional File{TrNoop("FILE")};
+
+const std::vector<TCliCommand>& Table() {
+    static const std::vector<TCliCommand> table = {
+        {.name = "new",
+         .positionals = {File},
+         .help = TrNoop("Makes FILE as a new, empty data file. Refuses a FILE that already exists "
+                        "and never changes one."),
+         .run = RunNew},
+        {.name = "info",
+         .positionals = {File},
+         .help = TrNoop("Prints the number of records in FILE and the number of bytes at its end "
+                        "that make no whole record (the next record added is written over "
+                        "them):\n  records: 2\n  trailing bytes: 24"),
+         .run = RunInfo},
+        {.name = "export",
+         .positionals = {File},
+         .options = {{.name = "--output",
+                      .valueName = TrNoop("OUT"),
+                      .value = TCliValue::Text,
+                      .help = TrNoop("Writes to OUT instead: a workbook when OUT ends in .xlsx, "
+                                     "CSV when it ends in .csv. OUT is written under a temporary "
+                                     "name beside it and renamed into place once complete, so an "
+                                     "existing OUT is replaced whole or not at all, and then "
+                                     "\"records exported: N\" is printed on standard output."),
+                      .check = CheckExchangeFileName}},
+         .help = TrNoop("Writes every record of FILE, in file order, as CSV to standard output."),
+         .run = RunExport},
+        {.name = "import",
+         .positionals = {File},
+         .options = {{.name = "--input",
+                      .valueName = TrNoop("IN"),
+                      .value = TCliValue::Text,
+                      .help = TrNoop("Reads IN instead: a workbook when IN ends in .xlsx, CSV "
+                                     "when it ends in .csv."),
+                      .check = CheckExchangeFileName},
+                     {.name = "--encoding",
+                      .valueName = "windows-1252",
+                      .value = TCliValue::Text,
+                      .help = TrNoop("Reads the CSV as Windows-1252 (cp1252) instead of UTF-8 "
+                                     "(utf-8, utf8); not for a workbook."),
+                      .check = CheckEncoding}},
+         .help = TrNoop("Reads the records of a CSV on standard input and adds them to the end of "
+                        "FILE, in order. On success prints \"records added: N\" on standard "
+                        "output."),
+         .run = RunImport},
+        {.name = "check",
+         .positionals = {File},
+         .help = TrNoop("Reads FILE and prints one line per finding, \"record N: ...\", N counted "
+                        "from 1 in file order (the list window's row), then a summary line. "
+                        "Findings: a NIF that is not 9 digits or whose check digit is wrong; a NIB "
+                        "that is not 21 digits (spaces allowed, also as PT50 and the 21 digits) "
+                        "or whose check digits are wrong; an e-mail without one @ and a dot in "
+                        "its domain; a phone that is not (ddd)ddddddddd; a client number or a NIF "
+                        "already in an earlier record; bytes at the end that make no whole "
+                        "record. Empty fields are no finding. Exit status 0 when nothing was "
+                        "found, 1 when something was. FILE is never written."),
+         .run = RunCheck},
+        {.name = "help",
+         .positionals = {{TrNoop("COMMAND"), TCliCount::Optional}},
+         .help = TrNoop("Prints this help, or with COMMAND the part about that command."),
+         .run = RunHelp},
+    };
+    return table;
+}
+
+const char* const Intro =
+    TrNoop(R"(Works on a Malvorin client data file: a run of 738-byte records of eight texts each,
+stored as Windows-1252.
+)");
+
+const char* const Formats = TrNoop(
+    R"(Workbooks (.xlsx): one sheet "Clientes", the header row below, one row per record; every cell
+is a text cell, so NIB, NIF and phone keep every digit and leading zero. import reads the first
+sheet: text cells, and number cells that hold a whole number of at most 15 digits (taken as
+their digits); a row without any value is no record.
+
+CSV (RFC 4180): the first line is the header
+    ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail
+then one line per record with these eight fields. A field holding a comma, a double quote,
+a carriage return or a line feed is put in double quotes, and a double quote inside it is
+written twice. export writes UTF-8 without byte order mark and ends every line with CR LF.
+import takes "," or ";" between the fields (as the header line has them), lines ending with
+CR LF or LF, line breaks inside quoted fields and a UTF-8 byte order mark; the text is UTF-8,
+or Windows-1252 with --encoding windows-1252.
+
+Spreadsheet damage: a spreadsheet that takes a column of digits for numbers loses digits (a
+NIB becomes 7,00000123456789E+017, 012345678 becomes 12345678). import refuses a ClienteNo,
+Telefone, NIB or NIF in scientific notation or with a decimal separator, a NIB number cell and
+any number cell that is not a whole number of at most 15 digits, saying that the spreadsheet
+turned the text into a number.
+
+import is all or nothing: when any line is wrong (a wrong header, not eight fields, a quote
+out of place, bytes that are not UTF-8, a character that Windows-1252 cannot hold, spreadsheet
+damage) it prints "line N: " and the reason on standard error, adds nothing and exits with 1.
+N is the line a record starts on (the header is line 1), for a workbook the sheet's row. A
+text longer than its field's room is cut to it, as the registration window does (ClienteNo 20,
+Nome 200, Telefone 70, Morada 100, NIB 70, NIF 70, Freguesia 100, EMail 100 characters); each
+cut is noted on standard error. All records are added in one step under the file's lock; if
+writing fails, the file is left as it was. An import stopped by force (killed, a power cut)
+may leave the first part of its records; the earlier records are never touched.
+
+FILE is a path as the system takes it. A failure prints "malvorin-cli: " and the reason on
+standard error. Messages follow the system's language (Portuguese or English); the data
+file's own messages ("File not found" ...) are always those of the data file.
+
+Exit status: 0 done, 1 failed (check: something found), 2 wrong usage.
+)");
+
+}  // namespace
+
+std::span<const TCliCommand> CliCommands() {
+    return Table();
+}
+
+std::string CliHelp() {
+    return TableUsage(CliCommands()) + "\n" + Tr(Intro) + "\n" + DescribeCommands(CliCommands()) +
+           "\n" + Tr(Formats);
+}
