@@ -469,10 +469,10 @@ file's own messages (&quot;File not found&quot; ...) are always those of the dat
 Exit status: 0 done, 1 failed (check: something found), 2 wrong usage.
 </source>
         <translation>Livros (.xlsx): uma folha &quot;Clientes&quot;, a linha de cabeçalho abaixo, uma linha por registo; cada
-célula é uma célula de texto, por isso NIB, NIF e telefone mantêm todos os algarismos e os zeros
-à esquerda. import lê a primeira folha: células de texto, e células numéricas com um número
-inteiro de no máximo 15 algarismos (lidas como os seus algarismos); uma linha sem nenhum valor
-não é um registo.
+célula é uma célula de texto, por isso NIB, NIF e telefone mantêm todos os algarismos e os
+zeros à esquerda. import lê a primeira folha: células de texto, e células numéricas com um
+número inteiro de no máximo 15 algarismos (lidas como os seus algarismos); uma linha sem nenhum
+valor não é um registo.
 
 CSV (RFC 4180): a primeira linha é o cabeçalho
     ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail
