@@ -7,26 +7,28 @@
 #include <string>
 #include <string_view>
 
+#include "ExchangeFormat.h"
+
 // A step that failed; the message names the file and the system's reason.
 class OutputFileError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
 
-class TOutputFile {
+class TOutputFile : public TByteSink {
   public:
     // Makes a new temporary file ".NAME.XXXXXX" in path's folder, with the mode a new file
     // gets (0666 less the umask).
     explicit TOutputFile(const std::string& path);
     // Removes the temporary file unless Commit succeeded.
-    ~TOutputFile();
+    ~TOutputFile() override;
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
 
     // Where the bytes go before Commit; a writer that opens files by name may write there.
     const std::string& TemporaryPath() const { return temporary_; }
     // Appends bytes to the temporary file.
-    void Write(std::string_view bytes);
+    void Write(std::string_view bytes) override;
     // Flushes the temporary file to the disk, renames it to the final path (replacing a file
     // there) and flushes the folder.
     void Commit();

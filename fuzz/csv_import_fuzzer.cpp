@@ -14,9 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "ClientCsv.h"
 #include "Csv.h"
+#include "CsvFormat.h"
+#include "Exchange.h"
 #include "FuzzCheck.h"
+#include "InputFile.h"
 
 namespace {
 
@@ -28,14 +30,16 @@ std::size_t LineCount(std::string_view input) {
 // Reads every record of input; false when the reader refuses it.
 bool ReadAll(std::string_view input, std::vector<CsvRecord>& records) {
     try {
-        CsvReader reader(input);
+        const std::unique_ptr<TInputFile> file = TInputFile::FromBytes(std::string(input));
+        CsvReader reader(*file);
         CsvRecord record;
         while (reader.Next(record)) {
             FUZZ_CHECK(records.empty() || record.line > records.back().line);
             records.push_back(record);
+            FUZZ_CHECK(record.fieldCount == record.fields.size());
         }
         return true;
-    } catch (const CsvError& error) {
+    } catch (const TRowError& error) {
         FUZZ_CHECK(error.line >= 1 && error.line <= LineCount(input));
         return false;
     }
@@ -67,40 +71,61 @@ void CheckCsvRoundTrip(std::string_view input) {
 }
 
 std::string Export(const std::vector<TClientRecord>& records) {
-    std::string out = ClientCsvHeader();
-    out.append(CsvLineEnd);
+    TStringSink out;
+    const std::unique_ptr<TRecordWriter> writer = OpenCsvWriter(out, {}, 0);
     for (const TClientRecord& record : records) {
-        AppendClientCsvLine(out, record);
+        writer->Add(record);
     }
-    return out;
+    writer->Close();
+    return out.Bytes();
 }
 
-void CheckImportRoundTrip(std::string_view input, TCsvEncoding encoding) {
-    TClientCsvImport imported;
+// The records of a whole CSV input, or TRowError / TFormatError.
+std::vector<TClientRecord> Import(std::string_view input, TTextEncoding encoding,
+                                  TImportNotes& notes) {
+    const std::unique_ptr<TInputFile> file = TInputFile::FromBytes(std::string(input));
+    TFormatOptions options;
+    options.encoding = encoding;
+    const std::unique_ptr<TRowReader> reader = OpenCsvReader(*file, options);
+    std::vector<TClientRecord> records = ReadRecords(*reader, notes);
+    // A second pass gives the same rows.
+    reader->Rewind();
+    TImportNotes again;
+    FUZZ_CHECK(ReadRecords(*reader, again) == records);
+    return records;
+}
+
+void CheckImportRoundTrip(std::string_view input, TTextEncoding encoding) {
+    std::vector<TClientRecord> imported;
+    TImportNotes notes;
     try {
-        imported = ParseClientCsv(input, encoding);
-    } catch (const CsvError& error) {
+        imported = Import(input, encoding, notes);
+    } catch (const TRowError& error) {
         FUZZ_CHECK(error.line >= 1 && error.line <= LineCount(input));
         FUZZ_CHECK(*error.what() != '\0');
         return;
+    } catch (const TFormatError& error) {
+        FUZZ_CHECK(*error.what() != '\0');
+        return;
     }
-    for (const TClientRecord& record : imported.records) {
+    for (const TClientRecord& record : imported) {
         for (std::size_t f = 0; f < ClientFieldCount; ++f) {
             FUZZ_CHECK(record.bytes[ClientFieldOffset[f]] <= ClientFieldCapacity[f]);
         }
     }
-    const std::string exported = Export(imported.records);
-    TClientCsvImport again;
+    const std::string exported = Export(imported);
+    std::vector<TClientRecord> again;
+    TImportNotes againNotes;
     try {
-        again = ParseClientCsv(exported);
-    } catch (const CsvError& error) {
+        again = Import(exported, TTextEncoding::Utf8, againNotes);
+    } catch (const TRowError& error) {
         std::fprintf(stderr, "the export of an accepted import is refused: line %zu: %s\n",
                      error.line, error.what());
         std::abort();
     }
-    FUZZ_CHECK(again.records == imported.records);
-    FUZZ_CHECK(again.notes.empty());
-    FUZZ_CHECK(Export(again.records) == exported);
+    FUZZ_CHECK(again == imported);
+    FUZZ_CHECK(againNotes.Lines().empty());
+    FUZZ_CHECK(Export(again) == exported);
 }
 
 }  // namespace
@@ -108,7 +133,7 @@ void CheckImportRoundTrip(std::string_view input, TCsvEncoding encoding) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     CheckCsvRoundTrip(input);
-    CheckImportRoundTrip(input, TCsvEncoding::Utf8);
-    CheckImportRoundTrip(input, TCsvEncoding::Windows1252);
+    CheckImportRoundTrip(input, TTextEncoding::Utf8);
+    CheckImportRoundTrip(input, TTextEncoding::Windows1252);
     return 0;
 }

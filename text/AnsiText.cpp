@@ -118,3 +118,50 @@ QString AnsiOnly(const QString& text) {
     }
     return kept;
 }
+
+std::optional<std::string> Utf8ToAnsi(std::string_view utf8) {
+    const CodePage& page = Windows1252();
+    std::string bytes;
+    bytes.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto lead = static_cast<unsigned char>(utf8[i]);
+        if (lead < 0x80) {
+            bytes.push_back(static_cast<char>(lead));
+            ++i;
+            continue;
+        }
+        // Two or three bytes give a character of the basic plane; four never have a byte.
+        const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        if (length == 4 || i + length > utf8.size()) {
+            return std::nullopt;
+        }
+        char32_t c = lead & (length == 2 ? 0x1F : 0x0F);
+        for (std::size_t k = 1; k < length; ++k) {
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        }
+        const int byte = page.Byte(static_cast<char16_t>(c));
+        if (byte < 0) {
+            return std::nullopt;
+        }
+        bytes.push_back(static_cast<char>(byte));
+        i += length;
+    }
+    return bytes;
+}
+
+void AppendAnsiAsUtf8(std::string& out, std::string_view ansi) {
+    const CodePage& page = Windows1252();
+    for (const char byte : ansi) {
+        const char16_t c = page.Unit(static_cast<unsigned char>(byte));
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+}

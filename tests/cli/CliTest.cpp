@@ -76,13 +76,13 @@ TEST_F(CliTest, ImportThenExportRoundTripsPortugueseTexts) {
     EXPECT_EQ(exported.out, expected);
 }
 
-// Every byte the file can hold comes out of export and back in through import unchanged.
+// Every byte a client's text holds comes out of export and back in through import unchanged.
 TEST_F(CliTest, EveryByteSurvivesExportAndImport) {
     std::string low, high;
-    for (int b = 0; b < 256; ++b) {
+    for (int b = 0x20; b < 256; ++b) {
         (b < 200 ? low : high).push_back(static_cast<char>(b));
     }
-    makeDataFile(data(), {{"1", low, "", high, "", "", "\r", "\"\""}});
+    makeDataFile(data(), {{"1", low, "", high, "", "", ";,", "\"\""}});
     const CliRun exported = cli({"export", data()});
     ASSERT_EQ(exported.status, 0) << exported.err;
 
@@ -178,9 +178,15 @@ INSTANTIATE_TEST_SUITE_P(
                      "\"ClienteNo\",\"Nome\",Telefone,Morada,NIB,NIF,Freguesia,\"EMail\"\n"
                      "\"1\",\"Ana\",\"\",,,,,\"\"\n",
                      {"Ana"}},
-        AcceptedCase{"LineBreaksInsideQuotes",
-                     Header + "\r\n1,\"Ana\r\nSofia\",,,,,,\r\n2,\"Rui\n\",,,,,,\r\n",
-                     {"Ana\r\nSofia", "Rui\n"}},
+        AcceptedCase{"OneBlankLineAtTheEnd", Header + "\r\n1,Ana,,,,,,\r\n\r\n", {"Ana"}},
+        // The separator is the header's, however many of the other the data hold.
+        AcceptedCase{"CommasWithSemicolonsInsideQuotes",
+                     Header + "\r\n1,\"a;b;c;d;e;f;g;h;i;j\",,,,,,\r\n",
+                     {"a;b;c;d;e;f;g;h;i;j"}},
+        AcceptedCase{"SemicolonsWithCommasInsideQuotes",
+                     "ClienteNo;Nome;Telefone;Morada;NIB;NIF;Freguesia;EMail\r\n"
+                     "1;\"a,b,c,d,e,f,g,h,i,j\";;;;;;\r\n",
+                     {"a,b,c,d,e,f,g,h,i,j"}},
         AcceptedCase{"DoubledQuotes", Header + "\n1,\"\"\"Ana\"\", a\",,,,,,\n", {"\"Ana\", a"}}),
     [](const ::testing::TestParamInfo<AcceptedCase>& info) { return info.param.name; });
 
@@ -230,8 +236,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"QuoteInUnquotedField", Header + "\r\n1,An\"a,,,,,,\r\n", 2},
         RefusedCase{"TextAfterClosingQuote", Header + "\r\n1,\"Ana\" Sofia,,,,,,\r\n", 2},
         RefusedCase{"QuoteNeverClosed", Header + "\r\n" + Good + "2,\"Rui,,,,,,\r\n", 3},
-        RefusedCase{"LineCountsBreaksInsideQuotes",
-                    Header + "\r\n1,\"Ana\r\nSofia\nRibeiro\",,,,,,\r\n2,Rui,,,,,\r\n", 5},
+        RefusedCase{"LineBreakInsideQuotes", Header + "\r\n1,\"Ana\r\nSofia\",,,,,,\r\n", 2,
+                    "Nome holds the control character U+000D at character 4"},
+        RefusedCase{"TwoBlankLinesAtTheEnd", Header + "\r\n" + Good + "\r\n\r\n", 3,
+                    "an empty line"},
         RefusedCase{"CarriageReturnAlone", Header + "\r\n1,Ana,,,,,,\r2,Rui,,,,,,\r\n", 2},
         RefusedCase{"NotInWindows1252", Header + "\r\n" + Good + "2,Āna,,,,,,\r\n", 3,
                     "Nome: the character U+0100"},

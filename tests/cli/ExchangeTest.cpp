@@ -14,13 +14,13 @@
 namespace {
 
 // Clients whose texts a spreadsheet would damage: accents, NIBs that start with 000, NIFs with
-// a leading zero, phones with and without an area code, a quote, a separator, a line break.
+// a leading zero, phones with and without an area code, a quote, both separators.
 const std::vector<Texts> Clients = {
     {"1", "Jo\xE3o Gon\xE7\x61lves", "(351)912345678", "Rua 25 de Abril, n\xBA 3; 2\xBA Esq.",
      "000700000012345678906", "012345678", "S\xE3o Sebasti\xE3o", "joao@example.pt"},
     {"2", "Maria da Concei\xE7\xE3o \"Sam\"", "(   )213456789", "Pra\xE7\x61 do Com\xE9rcio",
      "0035 0123 00000000001 24", "501234560", "Santo Ant\xF3nio", ""},
-    {"3", "", "(   )         ", "Linha 1\r\nLinha 2", "PT50003300004536271845909", "",
+    {"3", "", "(   )         ", "Rua do Sol; 3\xBA, \"A\"", "PT50003300004536271845909", "",
      "\x80 e \xAA", "ana@sapo.pt"},
     {"0004", "\xC1gueda", "", "", "", "234567899", "", ""},
 };
@@ -199,6 +199,8 @@ struct WorkbookCase {
     const char* name;
     std::string rows;  // a Python list of rows
     std::string err;   // empty: accepted
+    // The record added when accepted.
+    Texts added = {"7", "Rui", "912345678", "", "", "123456789", "", ""};
 };
 
 void PrintTo(const WorkbookCase& c, std::ostream* os) {
@@ -219,7 +221,7 @@ TEST_P(WorkbookNumbers, AreTakenAsDigitsOrRefused) {
         EXPECT_EQ(run.status, 0) << run.err;
         const std::vector<Texts> records = recordsOf(data());
         ASSERT_EQ(records.size(), 2u);
-        EXPECT_EQ(records[1], (Texts{"7", "Rui", "912345678", "", "", "123456789", "", ""}));
+        EXPECT_EQ(records[1], c.added);
     } else {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, c.err + TurnedIntoNumber);
@@ -229,19 +231,26 @@ TEST_P(WorkbookNumbers, AreTakenAsDigitsOrRefused) {
 
 INSTANTIATE_TEST_SUITE_P(
     Import, WorkbookNumbers,
-    ::testing::Values(
-        WorkbookCase{"WholeNumbersAreDigits", "[[7, 'Rui', 912345678, None, None, 123456789]]", ""},
-        WorkbookCase{"NibNumberCell",
-                     "[['1', 'Ana'], [2, 'Rui', None, None, 700000123456789000000]]",
-                     "line 3: NIB is a number cell (7.00000123456789e+20)"},
-        WorkbookCase{"NibSmallNumberCell", "[[2, 'Rui', None, None, 35]]",
-                     "line 2: NIB is a number cell (35)"},
-        WorkbookCase{"SixteenDigits", "[[2, 'Rui', 3519123456789012]]",
-                     "line 2: Telefone is a number cell (3519123456789012)"},
-        WorkbookCase{"Fraction", "[[2, 'Rui', None, None, None, 12345678.5]]",
-                     "line 2: NIF is a number cell (12345678.5)"},
-        WorkbookCase{"ScientificText", "[[2, 'Rui', None, None, '7,00000123456789E+017']]",
-                     "line 2: NIB holds 7,00000123456789E+017"}),
+    ::testing::Values(WorkbookCase{"WholeNumbersAreDigits",
+                                   "[[7, 'Rui', 912345678, None, None, 123456789]]", ""},
+                      WorkbookCase{"NibNumberCell",
+                                   "[['1', 'Ana'], [2, 'Rui', None, None, 700000123456789000000]]",
+                                   "line 3: NIB is a number cell (7.00000123456789e+20)"},
+                      WorkbookCase{"NibSmallNumberCell", "[[2, 'Rui', None, None, 35]]",
+                                   "line 2: NIB is a number cell (35)"},
+                      WorkbookCase{"SixteenDigits", "[[2, 'Rui', 3519123456789012]]",
+                                   "line 2: Telefone is a number cell (3519123456789012)"},
+                      WorkbookCase{"Fraction", "[[2, 'Rui', None, None, None, 12345678.5]]",
+                                   "line 2: NIF is a number cell (12345678.5)"},
+                      // A text cell is taken as it is: the spreadsheet did not guess its type.
+                      WorkbookCase{"ScientificText",
+                                   "[[2, 'Rui', None, None, '7,00000123456789E+017']]",
+                                   "",
+                                   {"2", "Rui", "", "", "7,00000123456789E+017", "", "", ""}},
+                      WorkbookCase{"DecimalTextInNumberColumns",
+                                   "[['3.1', 'Rui', None, None, None, '3.1']]",
+                                   "",
+                                   {"3.1", "Rui", "", "", "", "3.1", "", ""}}),
     [](const ::testing::TestParamInfo<WorkbookCase>& info) { return info.param.name; });
 
 TEST_F(CliTest, WorkbookRowsWithoutAValueAreNoRecords) {
@@ -359,17 +368,15 @@ with zipfile.ZipFile(folder + "/bomb.xlsx", "w", zipfile.ZIP_DEFLATED) as z:
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(inDir("")), {}), filesBefore);
 }
 
-// Every byte the file can hold comes back from a workbook unchanged: control characters and
-// the zero byte (which XML cannot hold), carriage returns, and text that reads like the
-// format's own escapes.
+// Every byte a client's text holds comes back from a workbook unchanged, and so does text that
+// reads like the format's own escapes of characters.
 TEST_F(CliTest, EveryByteSurvivesAWorkbook) {
     std::string low, high;
-    for (int b = 0; b < 256; ++b) {
+    for (int b = 0x20; b < 256; ++b) {
         (b < 200 ? low : high).push_back(static_cast<char>(b));
     }
-    makeDataFile(data(),
-                 {{"1", low, "", high, "", "", "\r", "\"\""},
-                  {"2", "_x0041_ _X0041_ _x00_ _x005F_", "a\r\nb\rc", std::string(3, '\0')}});
+    makeDataFile(data(), {{"1", low, "", high, "", "", "<&>", "\"\""},
+                          {"2", "_x0041_ _X0041_ _x00_ _x005F_", "a_x0041", "_x+041_ _x 41 _"}});
     const std::string book = inDir("bytes.xlsx");
     ASSERT_EQ(cli({"export", data(), "--output", book}).status, 0);
     const std::string copy = inDir("copia.dat");

@@ -159,4 +159,28 @@ TEST(AnsiText, AgreesWithQtConverterOverTheWholeBmp) {
     EXPECT_EQ(held, 256);
 }
 
+// The UTF-8 conversions give what the QString ones give, for every character of the BMP and
+// past it, alone and inside a text, and every byte comes back from its UTF-8.
+TEST(AnsiText, Utf8ConversionsAgreeWithTheQStringOnes) {
+    for (char32_t u = 1; u <= 0x10FFFF; u += (u < 0x10000 ? 1 : 0x1001)) {
+        if (u >= 0xD800 && u <= 0xDFFF) {
+            continue;
+        }
+        const QString text = QString::fromUcs4(&u, 1);
+        const QByteArray utf8 = (QString("a") + text + QString("b")).toUtf8();
+        const std::optional<std::string> expected = ToAnsi(QString("a") + text + QString("b"));
+        ASSERT_EQ(Utf8ToAnsi(std::string_view(utf8.constData(), std::size_t(utf8.size()))),
+                  expected)
+            << "U+" << std::hex << unsigned(u);
+    }
+    std::string all;
+    for (int b = 0; b < 256; ++b) {
+        all.push_back(static_cast<char>(b));
+    }
+    std::string utf8 = "x";
+    AppendAnsiAsUtf8(utf8, all);
+    EXPECT_EQ(utf8, "x" + FromAnsi(all).toStdString());
+    EXPECT_EQ(Utf8ToAnsi(std::string_view(utf8).substr(1)), all);
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-#include "ClientXlsx.h"
+#include "XlsxFormat.h"
 
 #include <xlsxwriter.h>
 #include <zip.h>
@@ -14,8 +14,16 @@
 #include <optional>
 #include <vector>
 
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
 #include "AnsiText.h"
 #include "CliText.h"
+#include "ClientRows.h"
+#include "ExchangeLimits.h"
+#include "InputFile.h"
 
 namespace {
 
@@ -76,7 +84,7 @@ constexpr char RelationshipsNamespace[] =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 [[noreturn]] void NotAWorkbook(const std::string& why) {
-    throw XlsxError(Tr("not a workbook this program reads: %1", why));
+    throw TFormatError(Tr("not a workbook this program reads: %1", why));
 }
 
 // The bytes every entry read from the zip may still unpack to.
@@ -333,8 +341,11 @@ QString UnescapeText(const QString& text) {
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
-            bool ok = false;
-            const ushort code = text.mid(i + 2, 4).toUShort(&ok, 16);
+            bool ok = true;
+            for (qsizetype k = i + 2; k < i + 6; ++k) {
+                ok = ok && text[k].unicode() < 0x80 && IsHexDigit(char(text[k].unicode()));
+            }
+            const ushort code = ok ? text.mid(i + 2, 4).toUShort(&ok, 16) : 0;
             if (ok) {
                 out.append(QChar(code));
                 i += 6;
@@ -387,14 +398,6 @@ int ColumnOf(QStringView reference) {
     return letters == 0 ? -1 : int(column - 1);
 }
 
-std::string ColumnLetters(int column) {
-    std::string letters;
-    for (int c = column + 1; c > 0; c = (c - 1) / 26) {
-        letters.insert(letters.begin(), char('A' + (c - 1) % 26));
-    }
-    return letters;
-}
-
 // The row number of a cell reference ("C12" is 12), or 0 when it has none.
 long RowOfReference(QStringView reference) {
     qsizetype at = 0;
@@ -406,29 +409,12 @@ long RowOfReference(QStringView reference) {
     return ok ? row : 0;
 }
 
-// The decimal digits of a number cell's value when it is a whole number of at most 15 digits.
-std::optional<std::string> WholeNumberDigits(const std::string& value) {
-    double number = 0;
-    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (error != std::errc() || end != value.data() + value.size() || !std::isfinite(number) ||
-        number != std::trunc(number) || std::fabs(number) > 999'999'999'999'999.0) {
-        return std::nullopt;
-    }
-    return std::to_string(static_cast<long long>(number));
-}
-
-// The value of one cell (the reader at its <c>), as the import takes it; refused damage and
-// values that are no text raise CsvError at row.
-struct TCellValue {
-    std::string text;
-    bool number = false;
-};
-
-TCellValue CellValue(TEntryReader& reader, const std::vector<std::string>& shared, long row,
-                     int column) {
+// The value of one cell (the reader at its <c>) with its kind.
+TImportCell CellValue(TEntryReader& reader, const std::vector<std::string>& shared, long row,
+                      int column) {
     QXmlStreamReader& xml = reader.Xml();
     const QString type = xml.attributes().value(QLatin1String("t")).toString();
-    TCellValue cell;
+    TImportCell cell;
     QString value;
     bool hasValue = false;
     while (reader.NextInside(u"c")) {
@@ -445,7 +431,9 @@ TCellValue CellValue(TEntryReader& reader, const std::vector<std::string>& share
     if (!hasValue) {
         return cell;
     }
-    const auto where = [column, row] { return Tr("cell %1%2", ColumnLetters(column), row); };
+    const auto where = [column, row] {
+        return Tr("cell %1%2", ColumnLetters(std::size_t(column)), row);
+    };
     if (type == u"s") {
         bool ok = false;
         const qulonglong index = value.trimmed().toULongLong(&ok);
@@ -459,36 +447,17 @@ TCellValue CellValue(TEntryReader& reader, const std::vector<std::string>& share
         cell.text = UnescapeText(value).toStdString();
     } else if (type.isEmpty() || type == u"n") {
         cell.text = value.trimmed().toStdString();
-        cell.number = true;
+        cell.kind = TCellKind::Number;
     } else if (type == u"b") {
-        throw CsvError(std::size_t(row), Tr("%1 holds a true/false value, not a text", where()));
+        cell.kind = TCellKind::Boolean;
     } else if (type == u"e") {
-        throw CsvError(std::size_t(row),
-                       Tr("%1 holds the error %2, not a text", where(), value.toStdString()));
+        cell.text = value.toStdString();
+        cell.kind = TCellKind::Error;
     } else {
-        throw CsvError(std::size_t(row), Tr("%1 holds a date or a value of type %2, not a text",
-                                            where(), type.toStdString()));
+        cell.text = value.toStdString();
+        cell.kind = TCellKind::DateTime;
     }
     return cell;
-}
-
-// One row's texts, in column order, with its number cells turned into digits or refused.
-std::vector<std::string> RowTexts(const std::vector<TCellValue>& cells, long row) {
-    std::vector<std::string> texts(ClientFieldCount);
-    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-        const TCellValue& cell = cells[i];
-        if (!cell.number) {
-            texts[i] = cell.text;
-            continue;
-        }
-        const TClientField field = static_cast<TClientField>(i);
-        const std::optional<std::string> digits = WholeNumberDigits(cell.text);
-        if (field == TClientField::NIB || !digits) {
-            throw CsvError(std::size_t(row), SpreadsheetDamageReason(field, cell.text, true));
-        }
-        texts[i] = *digits;
-    }
-    return texts;
 }
 
 std::string FirstSheetName(TZipArchive& zip, const std::string& workbook) {
@@ -516,7 +485,24 @@ std::string FirstSheetName(TZipArchive& zip, const std::string& workbook) {
     NotAWorkbook(Tr("the first sheet of %1 has no part", workbook));
 }
 
-}  // namespace
+// Writes a workbook at path, row by row in constant memory (libxlsxwriter keeps the rows in a
+// temporary file until Close).
+class TClientXlsxWriter {
+  public:
+    explicit TClientXlsxWriter(const std::string& path);
+    ~TClientXlsxWriter();
+    TClientXlsxWriter(const TClientXlsxWriter&) = delete;
+    TClientXlsxWriter& operator=(const TClientXlsxWriter&) = delete;
+
+    void Add(const TClientRecord& record);
+    void Close();
+
+  private:
+    lxw_workbook* workbook_ = nullptr;
+    lxw_worksheet* sheet_ = nullptr;
+    lxw_format* text_ = nullptr;
+    std::uint32_t row_ = 0;
+};
 
 // ---------------------------------------------------------------------------------------------
 // TClientXlsxWriter
@@ -527,7 +513,7 @@ TClientXlsxWriter::TClientXlsxWriter(const std::string& path) {
     options.use_zip64 = LXW_TRUE;
     workbook_ = workbook_new_opt(path.c_str(), &options);
     if (workbook_ == nullptr) {
-        throw XlsxError(Tr("cannot write the workbook: no memory or no temporary file"));
+        throw TFormatError(Tr("cannot write the workbook: no memory or no temporary file"));
     }
     sheet_ = workbook_add_worksheet(workbook_, SheetName);
     // "@" is the text number format: what a user types into these columns later stays text.
@@ -538,7 +524,7 @@ TClientXlsxWriter::TClientXlsxWriter(const std::string& path) {
     format_set_bold(header);
     if (sheet_ == nullptr || text_ == nullptr || header == nullptr) {
         workbook_close(workbook_);
-        throw XlsxError(Tr("cannot write the workbook: no memory or no temporary file"));
+        throw TFormatError(Tr("cannot write the workbook: no memory or no temporary file"));
     }
     for (std::size_t i = 0; i < ClientFieldCount; ++i) {
         worksheet_set_column(sheet_, lxw_col_t(i), lxw_col_t(i), ColumnWidths[i], text_);
@@ -550,7 +536,7 @@ TClientXlsxWriter::TClientXlsxWriter(const std::string& path) {
             worksheet_write_string(sheet_, 0, lxw_col_t(i), name.c_str(), header);
         if (error != LXW_NO_ERROR) {
             workbook_close(workbook_);
-            throw XlsxError(WriterFailure(error));
+            throw TFormatError(WriterFailure(error));
         }
     }
     row_ = 1;
@@ -573,7 +559,7 @@ void TClientXlsxWriter::Add(const TClientRecord& record) {
         const lxw_error error = worksheet_write_string(
             sheet_, row_, lxw_col_t(i), plain ? utf8.constData() : escaped.c_str(), text_);
         if (error != LXW_NO_ERROR) {
-            throw XlsxError(WriterFailure(error));
+            throw TFormatError(WriterFailure(error));
         }
     }
     ++row_;
@@ -583,14 +569,14 @@ void TClientXlsxWriter::Close() {
     lxw_workbook* workbook = std::exchange(workbook_, nullptr);
     const lxw_error error = workbook_close(workbook);
     if (error != LXW_NO_ERROR) {
-        throw XlsxError(WriterFailure(error));
+        throw TFormatError(WriterFailure(error));
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // ParseClientXlsx
 
-TClientCsvImport ParseClientXlsx(std::string_view bytes) {
+std::vector<TImportRow> ParseXlsxRows(std::string_view bytes) {
     TUnpackBudget budget(bytes.size());
     TZipArchive zip(bytes, budget);
 
@@ -605,12 +591,12 @@ TClientCsvImport ParseClientXlsx(std::string_view bytes) {
         }
     }
 
-    TClientCsvImport result;
+    std::vector<TImportRow> result;
     TEntryReader reader(zip, sheet);
     QXmlStreamReader& xml = reader.Xml();
     long row = 0;  // the row being read
     bool headerSeen = false;
-    std::vector<TCellValue> cells(ClientFieldCount);
+    std::array<TImportCell, ClientFieldCount> cells;
     bool rowHasValue = false;
     int nextColumn = 0;
 
@@ -618,15 +604,18 @@ TClientCsvImport ParseClientXlsx(std::string_view bytes) {
         if (row == 1) {
             for (std::size_t i = 0; i < ClientFieldCount; ++i) {
                 if (cells[i].text != ClientColumnName(static_cast<TClientField>(i))) {
-                    throw CsvError(1, Tr("the first row is not the header %1", ClientCsvHeader()));
+                    throw TRowError(1, Tr("the first row is not the header %1", ClientCsvHeader()));
                 }
             }
             headerSeen = true;
             return;
         }
-        const std::vector<std::string> texts = RowTexts(cells, row);
         if (rowHasValue) {
-            AddImportedRow(std::size_t(row), texts, result);
+            TImportRow imported;
+            imported.line = std::size_t(row);
+            imported.sheet = true;
+            imported.cells = cells;
+            result.push_back(std::move(imported));
         }
     };
 
@@ -652,14 +641,14 @@ TClientCsvImport ParseClientXlsx(std::string_view bytes) {
                     NotAWorkbook(Tr("the rows of %1 are not in order", sheet));
                 }
             }
-            if (next > XlsxMaxRows) {
+            if (next > MaxSheetRows) {
                 NotAWorkbook(Tr("%1 has rows beyond the last row a sheet holds", sheet));
             }
             if (next > 1 && row == 0) {
-                throw CsvError(1, Tr("the first row is not the header %1", ClientCsvHeader()));
+                throw TRowError(1, Tr("the first row is not the header %1", ClientCsvHeader()));
             }
             row = next;
-            cells.assign(ClientFieldCount, TCellValue{});
+            cells = {};
             rowHasValue = false;
             nextColumn = 0;
             // The cells of the row, up to its end.
@@ -679,14 +668,13 @@ TClientCsvImport ParseClientXlsx(std::string_view bytes) {
                     }
                 }
                 nextColumn = column + 1;
-                TCellValue cell = CellValue(reader, shared, row, column);
-                if (cell.text.empty()) {
+                TImportCell cell = CellValue(reader, shared, row, column);
+                if (cell.text.empty() && cell.kind == TCellKind::Text) {
                     continue;
                 }
                 if (column >= int(ClientFieldCount)) {
-                    throw CsvError(std::size_t(row),
-                                   Tr("cell %1%2 holds a value, but the header has %3 columns",
-                                      ColumnLetters(column), row, ClientFieldCount));
+                    throw TRowError(std::size_t(row),
+                                    ValueBeyondTheHeader(std::size_t(column), std::size_t(row)));
                 }
                 cells[std::size_t(column)] = std::move(cell);
                 rowHasValue = true;
@@ -695,7 +683,81 @@ TClientCsvImport ParseClientXlsx(std::string_view bytes) {
         }
     }
     if (!headerSeen) {
-        throw CsvError(1, Tr("the header %1 is missing", ClientCsvHeader()));
+        throw TRowError(1, Tr("the header %1 is missing", ClientCsvHeader()));
     }
     return result;
+}
+
+// A temporary file of the writer's, removed with the object.
+class TTemporaryPath {
+  public:
+    TTemporaryPath() {
+        const char* folder = std::getenv("TMPDIR");
+        path_ = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                "/malvorin-cli-XXXXXX";
+        const int fd = ::mkstemp(path_.data());
+        if (fd < 0) {
+            throw TFormatError(Tr("cannot write the workbook: no memory or no temporary file"));
+        }
+        ::close(fd);
+    }
+    ~TTemporaryPath() { ::unlink(path_.c_str()); }
+    TTemporaryPath(const TTemporaryPath&) = delete;
+    TTemporaryPath& operator=(const TTemporaryPath&) = delete;
+    const std::string& Path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+class TXlsxRecordWriter : public TRecordWriter {
+  public:
+    explicit TXlsxRecordWriter(TByteSink& out) : out_(out), workbook_(temporary_.Path()) {}
+
+    void Add(const TClientRecord& record) override { workbook_.Add(record); }
+
+    void Close() override {
+        workbook_.Close();
+        std::ifstream file(temporary_.Path(), std::ios::binary);
+        std::string chunk(1 << 20, '\0');
+        while (file.read(chunk.data(), std::streamsize(chunk.size())) || file.gcount() > 0) {
+            out_.Write(std::string_view(chunk.data(), std::size_t(file.gcount())));
+        }
+    }
+
+  private:
+    TByteSink& out_;
+    TTemporaryPath temporary_;
+    TClientXlsxWriter workbook_;
+};
+
+class TXlsxRowReader : public TRowReader {
+  public:
+    explicit TXlsxRowReader(TInputFile& input) {
+        std::string bytes(std::size_t(input.Size()), '\0');
+        bytes.resize(input.ReadAt(0, bytes.data(), bytes.size()));
+        rows_ = ParseXlsxRows(bytes);
+    }
+    bool Next(TImportRow& row) override {
+        if (next_ >= rows_.size()) {
+            return false;
+        }
+        row = rows_[next_++];
+        return true;
+    }
+    void Rewind() override { next_ = 0; }
+
+  private:
+    std::vector<TImportRow> rows_;
+    std::size_t next_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<TRowReader> OpenXlsxReader(TInputFile& input, const TFormatOptions&) {
+    return std::make_unique<TXlsxRowReader>(input);
+}
+
+std::unique_ptr<TRecordWriter> OpenXlsxWriter(TByteSink& out, const TFormatOptions&, std::int64_t) {
+    return std::make_unique<TXlsxRecordWriter>(out);
 }
