@@ -87,12 +87,7 @@ std::vector<TClientRecord> Import(std::string_view input, TTextEncoding encoding
     TFormatOptions options;
     options.encoding = encoding;
     const std::unique_ptr<TRowReader> reader = OpenCsvReader(*file, options);
-    std::vector<TClientRecord> records = ReadRecords(*reader, notes);
-    // A second pass gives the same rows.
-    reader->Rewind();
-    TImportNotes again;
-    FUZZ_CHECK(ReadRecords(*reader, again) == records);
-    return records;
+    return ReadRecords(*reader, notes);
 }
 
 void CheckImportRoundTrip(std::string_view input, TTextEncoding encoding) {

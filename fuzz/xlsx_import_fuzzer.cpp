@@ -1,10 +1,9 @@
 // The companion's workbook import: any bytes as the .xlsx given to "malvorin-cli import".
 //
 // Checks: the import either refuses the input (a row of the sheet, or a reason why the bytes
-// are no workbook it reads) or gives records whose texts fit their fields; a second pass over
-// the same input gives the same records; nothing crashes, leaks or runs away with memory
-// however the zip or its XML is broken. Workbooks of a few records are written again and read
-// back as the same records.
+// are no workbook it reads) or gives records whose texts fit their fields; nothing crashes, leaks
+// or runs away with memory however the zip or its XML is broken. Workbooks of a few records are
+// written again and read back as the same records.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,10 +23,7 @@ std::vector<TClientRecord> Read(std::string bytes) {
     const std::unique_ptr<TInputFile> input = TInputFile::FromBytes(std::move(bytes));
     const std::unique_ptr<TRowReader> reader = OpenXlsxReader(*input, {});
     TImportNotes notes;
-    std::vector<TClientRecord> records = ReadRecords(*reader, notes);
-    reader->Rewind();
-    FUZZ_CHECK(ReadRecords(*reader, notes) == records);
-    return records;
+    return ReadRecords(*reader, notes);
 }
 
 // Records written as a workbook and read back.

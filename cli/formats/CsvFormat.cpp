@@ -75,11 +75,6 @@ class TCsvRowReader : public TRowReader {
         return true;
     }
 
-    void Rewind() override {
-        reader_.Rewind();
-        ReadHeader();
-    }
-
   private:
     void ReadHeader() {
         if (!reader_.Next(line_)) {

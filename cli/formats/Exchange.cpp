@@ -1,35 +1,135 @@
 #include "Exchange.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "CliText.h"
 
-std::int64_t ImportRecords(TRowReader& reader, TClientFile& file, TImportNotes& notes) {
-    TImportRow row;
-    std::int64_t rows = 0;
-    while (reader.Next(row)) {
-        (void)RecordOfRow(row, notes);
-        ++rows;
+namespace {
+
+// What the spool gathers before a write, and reads at a time.
+constexpr std::size_t SpoolChunk = 1 << 20;
+// The most bytes one record takes in the spool: a length byte and the text of every field.
+constexpr std::size_t SpooledRecordMost = ClientRecordSize;
+
+// Records kept in an unlinked temporary file between the import's two passes: each field as its
+// length byte and its bytes.
+class TRecordSpool {
+  public:
+    TRecordSpool() {
+        const char* folder = std::getenv("TMPDIR");
+        std::string pattern = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
+                              "/malvorin-cli-import-XXXXXX";
+        fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (fd_ < 0) {
+            Fail(errno);
+        }
+        ::unlink(pattern.c_str());
+        buffer_.reserve(SpoolChunk + SpooledRecordMost);
     }
-    reader.Rewind();
-    std::int64_t given = 0;
-    TImportNotes again;
-    const auto changed = [] { return TFormatError(Tr("the input changed while it was imported")); };
-    const TClientFile::TAppended appended =
-        file.AppendFrom([&](std::span<TClientRecord> batch) -> std::size_t {
-            std::size_t filled = 0;
-            while (filled < batch.size() && given < rows) {
-                if (!reader.Next(row)) {
-                    throw changed();
-                }
-                batch[filled++] = RecordOfRow(row, again);
-                ++given;
+    ~TRecordSpool() { ::close(fd_); }
+    TRecordSpool(const TRecordSpool&) = delete;
+    TRecordSpool& operator=(const TRecordSpool&) = delete;
+
+    void Add(const TClientRecord& record) {
+        for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+            const std::string_view text = record.TextView(static_cast<TClientField>(i));
+            buffer_.push_back(static_cast<char>(text.size()));
+            buffer_.append(text);
+        }
+        if (buffer_.size() >= SpoolChunk) {
+            Flush();
+        }
+    }
+
+    // Back to the first record, to read them.
+    void StartReading() {
+        Flush();
+        offset_ = 0;
+        at_ = 0;
+    }
+
+    // Fills records from the spool; how many it filled.
+    std::size_t Read(std::span<TClientRecord> records) {
+        std::size_t filled = 0;
+        while (filled < records.size()) {
+            if (buffer_.size() - at_ < SpooledRecordMost && !end_) {
+                Refill();
             }
-            if (filled == 0 && reader.Next(row)) {
-                throw changed();
+            if (at_ == buffer_.size()) {
+                break;
             }
-            return filled;
-        });
+            TClientRecord& record = records[filled++];
+            record = TClientRecord{};
+            for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+                const std::size_t length = static_cast<unsigned char>(buffer_[at_]);
+                record.SetText(static_cast<TClientField>(i),
+                               std::string_view(buffer_).substr(at_ + 1, length));
+                at_ += 1 + length;
+            }
+        }
+        return filled;
+    }
+
+  private:
+    [[noreturn]] static void Fail(int error) {
+        throw TFormatError(
+            Tr("cannot keep the records in a temporary file: %1", std::strerror(error)));
+    }
+
+    void Flush() {
+        std::string_view bytes = buffer_;
+        while (!bytes.empty()) {
+            const ssize_t written = ::pwrite(fd_, bytes.data(), bytes.size(), off_t(offset_));
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written < 0) {
+                Fail(errno);
+            }
+            bytes.remove_prefix(std::size_t(written));
+            offset_ += std::uint64_t(written);
+        }
+        buffer_.clear();
+    }
+
+    void Refill() {
+        buffer_.erase(0, at_);
+        at_ = 0;
+        const std::size_t kept = buffer_.size();
+        buffer_.resize(kept + SpoolChunk);
+        const ssize_t got = ::pread(fd_, buffer_.data() + kept, SpoolChunk, off_t(offset_));
+        if (got < 0) {
+            Fail(errno);
+        }
+        buffer_.resize(kept + std::size_t(got));
+        offset_ += std::uint64_t(got);
+        end_ = got == 0;
+    }
+
+    int fd_ = -1;
+    std::string buffer_;
+    std::size_t at_ = 0;
+    std::uint64_t offset_ = 0;
+    bool end_ = false;
+};
+
+}  // namespace
+
+std::int64_t ImportRecords(TRowReader& reader, TClientFile& file, TImportNotes& notes) {
+    TRecordSpool spool;
+    TImportRow row;
+    while (reader.Next(row)) {
+        spool.Add(RecordOfRow(row, notes));
+    }
+    spool.StartReading();
+    const TClientFile::TAppended appended = file.AppendFrom(
+        [&spool](std::span<TClientRecord> batch) -> std::size_t { return spool.Read(batch); });
     return appended.count;
 }
 

@@ -12,12 +12,12 @@
 #include "ExchangeFormat.h"
 
 // Adds the clients of reader to the end of file, all or nothing, in memory that does not grow
-// with the input: a first pass turns every row into a record (RecordOfRow) and keeps none, so
-// the first wrong row raises (TRowError, TFormatError) before anything is written; a second
-// pass reads the rows again and appends their records in batches under the file's lock
-// (TClientFile::AppendFrom), which gives the file back as it was when anything fails then,
-// also when the input no longer gives the same rows. notes gets the first pass's notes.
-// Returns the number of records added.
+// with the input: a first pass turns every row into a record (RecordOfRow) and keeps them in an
+// unlinked temporary file (the records' texts, a few bytes more than a CSV of them), so the
+// first wrong row raises (TRowError, TFormatError) before anything is written; a second pass
+// reads them back and appends them in batches under the file's lock (TClientFile::AppendFrom),
+// which gives the file back as it was when anything fails then. notes gets the notes of the
+// rows. Returns the number of records added.
 std::int64_t ImportRecords(TRowReader& reader, TClientFile& file, TImportNotes& notes);
 
 // The records of every row of reader, in memory: for tests and fuzzers of a reader.

@@ -11,7 +11,7 @@
 // To add a format (say vCard, .vcf):
 //   1. VcfFormat.h / VcfFormat.cpp in this folder: a TRowReader whose Next yields one
 //      TImportRow per client (its line, its eight texts as UTF-8, each cell's kind; notes of
-//      what it left out) and whose Rewind starts again; a TRecordWriter that turns records into
+//      what it left out); a TRecordWriter that turns records into
 //      bytes for a TByteSink. Refuse a wrong row with TRowError, input that is no such file with
 //      TFormatError, and keep the limits of ExchangeLimits.h.
 //   2. One entry in the table of Formats.cpp: its suffix, its name, the options it takes and
@@ -98,9 +98,6 @@ class TRowReader {
     // The next client (row's earlier contents replaced), or false after the last. Raises
     // TRowError for a wrong row, TFormatError for input that is no such file.
     virtual bool Next(TImportRow& row) = 0;
-    // Back before the first row: the same rows come again (the import reads its input twice,
-    // once to check it and once to add it).
-    virtual void Rewind() = 0;
 };
 
 // Where a writer's bytes go: an output file, or standard output.

@@ -34,10 +34,14 @@ inline constexpr std::uint64_t UnpackedBytesPerPackedByte = 128;
 // XML parts.
 // The deepest nesting of elements (a cell's text lies six or seven deep).
 inline constexpr int MaxXmlDepth = 64;
-// The most attributes one start tag may have, and the longest start tag in bytes (an ODS
-// content root declares some forty namespaces in about 3 KB).
+// The most attributes one start tag may have (an OpenDocument root declares some forty
+// namespaces; expat reads attributes in linear time, so more are refused, not slow).
 inline constexpr int MaxXmlAttributes = 256;
-inline constexpr std::size_t MaxStartTagBytes = 64 * 1024;
+
+// The cell formats and number formats a workbook's styles may list (a spreadsheet allows some
+// 64,000), and the relationships one part may have.
+inline constexpr std::size_t MaxCellFormats = 65'536;
+inline constexpr std::size_t MaxRelationships = 10'000;
 
 // The shared strings a workbook may list: a text for each cell a sheet's clients can hold.
 inline constexpr std::uint64_t MaxSharedStrings = std::uint64_t(MaxSheetRows) * 8;

@@ -1,45 +1,67 @@
 #include "XlsxFormat.h"
 
-#include <xlsxwriter.h>
-#include <zip.h>
-
-#include <QByteArray>
-#include <QIODevice>
-#include <QString>
-#include <QXmlStreamReader>
 #include <array>
-#include <charconv>
-#include <cmath>
-#include <memory>
+#include <cstdio>
+#include <deque>
+#include <map>
 #include <optional>
 #include <vector>
 
-#include <unistd.h>
-
-#include <fstream>
-#include <iterator>
-
-#include "AnsiText.h"
 #include "CliText.h"
 #include "ClientRows.h"
 #include "ExchangeLimits.h"
-#include "InputFile.h"
+#include "SheetRows.h"
+#include "Xml.h"
+#include "Zip.h"
 
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Writing
+// The format's names
 
-constexpr char SheetName[] = "Clientes";
+constexpr std::string_view MainNamespace =
+    "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+constexpr std::string_view StrictMainNamespace = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+constexpr std::string_view RelationshipsNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+constexpr std::string_view StrictRelationshipsNamespace =
+    "http://purl.oclc.org/ooxml/officeDocument/relationships";
+constexpr std::string_view PackageRelationshipsNamespace =
+    "http://schemas.openxmlformats.org/package/2006/relationships";
 
-// Column widths in characters: enough for a whole NIB, NIF, phone and a usual name or address.
-constexpr std::array<double, ClientFieldCount> ColumnWidths = {10, 34, 16, 40, 27, 12, 26, 32};
+// The local part of name when it is in the workbook's main namespace (transitional or
+// strict), else empty.
+std::string_view MainName(std::string_view name) {
+    for (const std::string_view space : {MainNamespace, StrictMainNamespace}) {
+        if (name.size() > space.size() + 1 && name.substr(0, space.size()) == space &&
+            name[space.size()] == '|') {
+            return name.substr(space.size() + 1);
+        }
+    }
+    return {};
+}
+
+// The value of the relationship id attribute r:id.
+const char* RelationshipId(const char** attributes) {
+    for (const std::string_view space : {RelationshipsNamespace, StrictRelationshipsNamespace}) {
+        const std::string name = std::string(space) + "|id";
+        if (const char* value = XmlAttribute(attributes, name.c_str())) {
+            return value;
+        }
+    }
+    return nullptr;
+}
+
+std::string NotAWorkbook() {
+    return Tr("not a workbook this program reads: ");
+}
 
 bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
 
-// Whether text[at...] reads as the format's escape of one character, "_xHHHH_".
+// Whether text[at...] reads as the format's escape of one UTF-16 unit, "_xHHHH_": four hex
+// digits, nothing else.
 bool IsEscapeAt(std::string_view text, std::size_t at) {
     if (at + 7 > text.size() || text[at] != '_' || text[at + 1] != 'x' || text[at + 6] != '_') {
         return false;
@@ -48,219 +70,97 @@ bool IsEscapeAt(std::string_view text, std::size_t at) {
            IsHexDigit(text[at + 5]);
 }
 
-// A UTF-8 text as the writer is given it. libxlsxwriter escapes the control characters XML
-// cannot hold as "_xHHHH_", but takes a C string (which ends at a zero byte) and leaves text
-// that already reads as such an escape as it is, which a reader would turn into one character:
-// a zero byte becomes "_x0000_", and the "_" of such text "_x005F_".
-std::string EscapedForWriter(std::string_view utf8) {
+unsigned EscapedUnit(std::string_view text, std::size_t at) {
+    unsigned unit = 0;
+    for (std::size_t k = at + 2; k < at + 6; ++k) {
+        const char c = text[k];
+        unit = unit * 16 + unsigned(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return unit;
+}
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xC0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xE0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(char(0xF0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(char(0x80 | (c & 0x3F)));
+    }
+}
+
+// text with the format's escapes of characters XML cannot hold turned into the characters
+// ("_x000D_" is U+000D, "_x005F_" a "_"; two escaped halves of a character beyond the basic
+// plane are that character), or nothing when an escape is half of a character alone.
+std::optional<std::string> Unescaped(const std::string& text) {
+    if (text.find("_x") == std::string::npos) {
+        return text;
+    }
     std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        if (utf8[i] == '\0') {
-            out += "_x0000_";
-        } else if (IsEscapeAt(utf8, i)) {
-            out += "_x005F_";
-        } else {
-            out.push_back(utf8[i]);
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!IsEscapeAt(text, i)) {
+            out.push_back(text[i]);
+            continue;
         }
+        char32_t unit = EscapedUnit(text, i);
+        i += 6;
+        if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            return std::nullopt;
+        }
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (!IsEscapeAt(text, i + 1)) {
+                return std::nullopt;
+            }
+            const char32_t low = EscapedUnit(text, i + 1);
+            if (low < 0xDC00 || low > 0xDFFF) {
+                return std::nullopt;
+            }
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            i += 7;
+        }
+        AppendUtf8(out, unit);
     }
     return out;
 }
 
-std::string WriterFailure(lxw_error error) {
-    return Tr("cannot write the workbook: %1", lxw_strerror(error));
+std::string HalfCharacter() {
+    return Tr("it holds an escaped half of a character (_xD800_ ... _xDFFF_) alone");
+}
+
+// A number written as decimal digits only, or nothing.
+std::optional<std::uint64_t> Digits(std::string_view text) {
+    if (text.empty() || text.size() > 18) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + std::uint64_t(c - '0');
+    }
+    return value;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Reading
-
-// What the zip may unpack to in all: a workbook's XML packs to about a tenth of its size, a zip
-// bomb to a thousandth or less.
-constexpr std::uint64_t UnpackedBase = 64ull << 20;
-constexpr std::uint64_t UnpackedPerInputByte = 100;
-constexpr std::uint64_t UnpackedMost = 8ull << 30;
-
-constexpr char RelationshipsNamespace[] =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-
-[[noreturn]] void NotAWorkbook(const std::string& why) {
-    throw TFormatError(Tr("not a workbook this program reads: %1", why));
-}
-
-// The bytes every entry read from the zip may still unpack to.
-class TUnpackBudget {
-  public:
-    explicit TUnpackBudget(std::size_t inputBytes)
-        : left_(std::min(UnpackedMost, UnpackedBase + UnpackedPerInputByte * inputBytes)) {}
-    // Takes n bytes; false when they are more than are left.
-    bool Take(std::uint64_t n) {
-        if (n > left_) {
-            left_ = 0;
-            return false;
-        }
-        left_ -= n;
-        return true;
-    }
-
-  private:
-    std::uint64_t left_;
-};
-
-// One zip entry as a sequential device for QXmlStreamReader, stopping at the budget.
-class TZipEntryDevice : public QIODevice {
-  public:
-    TZipEntryDevice(zip_file_t* file, TUnpackBudget& budget) : file_(file), budget_(budget) {
-        open(QIODevice::ReadOnly);
-    }
-    ~TZipEntryDevice() override {
-        close();
-        zip_fclose(file_);
-    }
-    TZipEntryDevice(const TZipEntryDevice&) = delete;
-    TZipEntryDevice& operator=(const TZipEntryDevice&) = delete;
-
-    bool isSequential() const override { return true; }
-    // Why reading stopped early, when it did.
-    const std::string& Failure() const { return failure_; }
-
-  protected:
-    qint64 readData(char* data, qint64 max) override {
-        if (!failure_.empty()) {
-            return -1;
-        }
-        const zip_int64_t got = zip_fread(file_, data, zip_uint64_t(max));
-        if (got < 0) {
-            const char* why = zip_error_strerror(zip_file_get_error(file_));
-            failure_ = Tr("the zip is damaged (%1)", why);
-            return -1;
-        }
-        if (!budget_.Take(std::uint64_t(got))) {
-            failure_ = Tr("it unpacks to far more than a workbook of clients does");
-            return -1;
-        }
-        return got;
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-  private:
-    zip_file_t* file_;
-    TUnpackBudget& budget_;
-    std::string failure_;
-};
-
-// The zip of a workbook, over bytes held by the caller.
-class TZipArchive {
-  public:
-    TZipArchive(std::string_view bytes, TUnpackBudget& budget) : budget_(budget) {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-        if (source != nullptr) {
-            archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
-            if (archive_ == nullptr) {
-                zip_source_free(source);
-            }
-        }
-        if (archive_ == nullptr) {
-            const std::string why = zip_error_strerror(&error);
-            zip_error_fini(&error);
-            NotAWorkbook(Tr("it is not a zip (%1)", why));
-        }
-        zip_error_fini(&error);
-    }
-    ~TZipArchive() { zip_discard(archive_); }
-    TZipArchive(const TZipArchive&) = delete;
-    TZipArchive& operator=(const TZipArchive&) = delete;
-
-    bool Has(const std::string& name) const {
-        return zip_name_locate(archive_, name.c_str(), 0) >= 0;
-    }
-
-    // The entry called name, to be read; XlsxError when there is none or it cannot be read.
-    std::unique_ptr<TZipEntryDevice> Open(const std::string& name) {
-        const zip_int64_t index = zip_name_locate(archive_, name.c_str(), 0);
-        if (index < 0) {
-            NotAWorkbook(Tr("it has no %1", name));
-        }
-        zip_file_t* file = zip_fopen_index(archive_, zip_uint64_t(index), 0);
-        if (file == nullptr) {
-            NotAWorkbook(Tr("%1 cannot be read (%2)", name, zip_strerror(archive_)));
-        }
-        return std::make_unique<TZipEntryDevice>(file, budget_);
-    }
-
-  private:
-    zip_t* archive_ = nullptr;
-    TUnpackBudget& budget_;
-};
-
-// A reader over one entry that refuses a document type declaration (no workbook has one, and
-// entity tricks need one).
-class TEntryReader {
-  public:
-    TEntryReader(TZipArchive& zip, const std::string& name)
-        : name_(name), device_(zip.Open(name)), xml_(device_.get()) {}
-
-    QXmlStreamReader& Xml() { return xml_; }
-
-    // Reads to the next start element; false at the end of the document. XlsxError when the
-    // XML is broken or the entry cannot be read.
-    bool NextElement() {
-        for (;;) {
-            const QXmlStreamReader::TokenType token = xml_.readNext();
-            if (token == QXmlStreamReader::StartElement) {
-                return true;
-            }
-            if (token == QXmlStreamReader::DTD) {
-                NotAWorkbook(Tr("%1 has a document type declaration", name_));
-            }
-            if (token == QXmlStreamReader::Invalid) {
-                Fail();
-            }
-            if (token == QXmlStreamReader::EndDocument) {
-                return false;
-            }
-        }
-    }
-
-    // Reads to the next start element inside the element called name (the reader inside it);
-    // false at its end. XlsxError when the document ends first or is broken.
-    bool NextInside(QStringView name) {
-        for (;;) {
-            const QXmlStreamReader::TokenType token = xml_.readNext();
-            if (token == QXmlStreamReader::Invalid || token == QXmlStreamReader::EndDocument) {
-                Fail();
-            }
-            if (token == QXmlStreamReader::StartElement) {
-                return true;
-            }
-            if (token == QXmlStreamReader::EndElement && xml_.name() == name) {
-                return false;
-            }
-        }
-    }
-
-    // The text of the current element and all elements inside it.
-    QString ElementText() {
-        const QString text = xml_.readElementText(QXmlStreamReader::IncludeChildElements);
-        if (xml_.hasError()) {
-            Fail();
-        }
-        return text;
-    }
-
-    [[noreturn]] void Fail() {
-        if (!device_->Failure().empty()) {
-            NotAWorkbook(device_->Failure());
-        }
-        NotAWorkbook(Tr("%1 is not well-formed XML (%2)", name_, xml_.errorString().toStdString()));
-    }
-
-  private:
-    std::string name_;
-    std::unique_ptr<TZipEntryDevice> device_;
-    QXmlStreamReader xml_;
-};
+// Parts of the package
 
 // The folder part of an entry name ("xl/" of "xl/workbook.xml").
 std::string FolderOf(const std::string& name) {
@@ -270,9 +170,9 @@ std::string FolderOf(const std::string& name) {
 
 // The entry name a relationship's target names, seen from folder. Only ever looked up in the
 // zip, never opened as a path; ".." stops at the zip's root.
-std::string ResolveTarget(const std::string& folder, const QString& target) {
-    std::string path = target.toStdString();
-    path = (!path.empty() && path[0] == '/') ? path.substr(1) : folder + path;
+std::string ResolveTarget(const std::string& folder, const std::string& target) {
+    const std::string path =
+        (!target.empty() && target[0] == '/') ? target.substr(1) : folder + target;
     std::vector<std::string> parts;
     std::size_t at = 0;
     while (at <= path.size()) {
@@ -294,462 +194,741 @@ std::string ResolveTarget(const std::string& folder, const QString& target) {
     return resolved;
 }
 
-// The relationships of entry name (its _rels/NAME.rels): type suffix and id to target.
 struct TRelationship {
-    QString id;
-    QString type;
+    std::string id;
+    std::string type;
     std::string target;
 };
 
-std::vector<TRelationship> RelationshipsOf(TZipArchive& zip, const std::string& name) {
+class TRelationshipsHandler : public TXmlHandler {
+  public:
+    TRelationshipsHandler(const std::string& folder, std::vector<TRelationship>& found)
+        : folder_(folder), found_(found) {}
+    void Start(std::string_view name, const char** attributes) override {
+        if (name.substr(0, PackageRelationshipsNamespace.size()) != PackageRelationshipsNamespace ||
+            name.substr(PackageRelationshipsNamespace.size()) != "|Relationship") {
+            return;
+        }
+        if (found_.size() >= MaxRelationships) {
+            throw TFormatError(NotAWorkbook() + Tr("a part has too many relationships"));
+        }
+        const char* id = XmlAttribute(attributes, "Id");
+        const char* type = XmlAttribute(attributes, "Type");
+        const char* target = XmlAttribute(attributes, "Target");
+        found_.push_back(
+            {id ? id : "", type ? type : "", ResolveTarget(folder_, target ? target : "")});
+    }
+    void End(std::string_view) override {}
+    void Text(std::string_view) override {}
+
+  private:
+    std::string folder_;
+    std::vector<TRelationship>& found_;
+};
+
+// The relationships of entry name (its _rels/NAME.rels).
+std::vector<TRelationship> RelationshipsOf(const TZipReader& zip, const std::string& name) {
     const std::string folder = FolderOf(name);
     const std::string rels = folder + "_rels/" + name.substr(folder.size()) + ".rels";
     std::vector<TRelationship> found;
-    if (!zip.Has(rels)) {
-        return found;
-    }
-    TEntryReader reader(zip, rels);
-    while (reader.NextElement()) {
-        if (reader.Xml().name() == u"Relationship") {
-            const QXmlStreamAttributes attributes = reader.Xml().attributes();
-            found.push_back(
-                {attributes.value(QLatin1String("Id")).toString(),
-                 attributes.value(QLatin1String("Type")).toString(),
-                 ResolveTarget(folder, attributes.value(QLatin1String("Target")).toString())});
-        }
+    if (zip.Has(rels)) {
+        TRelationshipsHandler handler(folder, found);
+        TXmlPart(zip, rels, handler).ReadAll();
     }
     return found;
 }
 
 std::optional<std::string> TargetOfType(const std::vector<TRelationship>& relationships,
-                                        QStringView typeSuffix) {
+                                        std::string_view typeSuffix) {
     for (const TRelationship& relationship : relationships) {
-        if (relationship.type.endsWith(typeSuffix)) {
+        const std::string_view type = relationship.type;
+        if (type.size() >= typeSuffix.size() &&
+            type.substr(type.size() - typeSuffix.size()) == typeSuffix) {
             return relationship.target;
         }
     }
     return std::nullopt;
 }
 
-// A text as the file format escapes characters XML cannot hold: "_x000D_" is U+000D, and
-// "_x005F_" a "_" that does not start such an escape.
-QString UnescapeText(const QString& text) {
-    if (!text.contains(u"_x")) {
-        return text;
-    }
-    QString out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'_' && i + 6 < text.size() && text[i + 1] == u'x' && text[i + 6] == u'_') {
-            bool ok = true;
-            for (qsizetype k = i + 2; k < i + 6; ++k) {
-                ok = ok && text[k].unicode() < 0x80 && IsHexDigit(char(text[k].unicode()));
-            }
-            const ushort code = ok ? text.mid(i + 2, 4).toUShort(&ok, 16) : 0;
-            if (ok) {
-                out.append(QChar(code));
-                i += 6;
-                continue;
-            }
-        }
-        out.append(text[i]);
-    }
-    return out;
-}
-
-// The text of a string item (<si> or <is>): its <t>, or the <t> of its runs, without the
-// phonetic runs (<rPh>).
-QString StringItemText(TEntryReader& reader) {
-    QString text;
-    QXmlStreamReader& xml = reader.Xml();
-    const QString item = xml.name().toString();
-    while (reader.NextInside(item)) {
-        if (xml.name() == u"t") {
-            text += reader.ElementText();
-        } else if (xml.name() == u"rPh") {
-            xml.skipCurrentElement();
-        }
-    }
-    return UnescapeText(text);
-}
-
-std::vector<std::string> SharedStrings(TZipArchive& zip, const std::string& name) {
-    std::vector<std::string> strings;
-    TEntryReader reader(zip, name);
-    while (reader.NextElement()) {
-        if (reader.Xml().name() == u"si") {
-            strings.push_back(StringItemText(reader).toStdString());
-        }
-    }
-    return strings;
-}
-
-// The column index (A is 0) of a cell reference such as "C12", or -1 when it has none.
-int ColumnOf(QStringView reference) {
-    long column = 0;
-    qsizetype letters = 0;
-    while (letters < reference.size() && reference[letters] >= u'A' && reference[letters] <= u'Z') {
-        column = column * 26 + (reference[letters].unicode() - u'A' + 1);
-        if (column > 16384) {
-            return -1;
-        }
-        ++letters;
-    }
-    return letters == 0 ? -1 : int(column - 1);
-}
-
-// The row number of a cell reference ("C12" is 12), or 0 when it has none.
-long RowOfReference(QStringView reference) {
-    qsizetype at = 0;
-    while (at < reference.size() && reference[at] >= u'A' && reference[at] <= u'Z') {
-        ++at;
-    }
-    bool ok = false;
-    const long row = reference.mid(at).toLong(&ok);
-    return ok ? row : 0;
-}
-
-// The value of one cell (the reader at its <c>) with its kind.
-TImportCell CellValue(TEntryReader& reader, const std::vector<std::string>& shared, long row,
-                      int column) {
-    QXmlStreamReader& xml = reader.Xml();
-    const QString type = xml.attributes().value(QLatin1String("t")).toString();
-    TImportCell cell;
-    QString value;
-    bool hasValue = false;
-    while (reader.NextInside(u"c")) {
-        if (xml.name() == u"v") {
-            value = reader.ElementText();
-            hasValue = true;
-        } else if (xml.name() == u"is") {
-            value = StringItemText(reader);
-            hasValue = true;
-        } else {
-            xml.skipCurrentElement();  // a formula, or an extension
-        }
-    }
-    if (!hasValue) {
-        return cell;
-    }
-    const auto where = [column, row] {
-        return Tr("cell %1%2", ColumnLetters(std::size_t(column)), row);
-    };
-    if (type == u"s") {
-        bool ok = false;
-        const qulonglong index = value.trimmed().toULongLong(&ok);
-        if (!ok || index >= shared.size()) {
-            NotAWorkbook(Tr("%1 names a shared string the workbook does not have", where()));
-        }
-        cell.text = shared[index];
-    } else if (type == u"inlineStr") {
-        cell.text = value.toStdString();
-    } else if (type == u"str") {
-        cell.text = UnescapeText(value).toStdString();
-    } else if (type.isEmpty() || type == u"n") {
-        cell.text = value.trimmed().toStdString();
-        cell.kind = TCellKind::Number;
-    } else if (type == u"b") {
-        cell.kind = TCellKind::Boolean;
-    } else if (type == u"e") {
-        cell.text = value.toStdString();
-        cell.kind = TCellKind::Error;
-    } else {
-        cell.text = value.toStdString();
-        cell.kind = TCellKind::DateTime;
-    }
-    return cell;
-}
-
-std::string FirstSheetName(TZipArchive& zip, const std::string& workbook) {
-    QString firstId;
-    {
-        TEntryReader reader(zip, workbook);
-        while (reader.NextElement()) {
-            if (reader.Xml().name() == u"sheet") {
-                firstId = reader.Xml()
-                              .attributes()
-                              .value(QLatin1String(RelationshipsNamespace), QLatin1String("id"))
-                              .toString();
-                break;
-            }
-        }
-    }
-    if (firstId.isEmpty()) {
-        NotAWorkbook(Tr("%1 lists no sheet", workbook));
-    }
-    for (const TRelationship& relationship : RelationshipsOf(zip, workbook)) {
-        if (relationship.id == firstId) {
-            return relationship.target;
-        }
-    }
-    NotAWorkbook(Tr("the first sheet of %1 has no part", workbook));
-}
-
-// Writes a workbook at path, row by row in constant memory (libxlsxwriter keeps the rows in a
-// temporary file until Close).
-class TClientXlsxWriter {
+// The relationship id of the workbook's first sheet.
+class TWorkbookHandler : public TXmlHandler {
   public:
-    explicit TClientXlsxWriter(const std::string& path);
-    ~TClientXlsxWriter();
-    TClientXlsxWriter(const TClientXlsxWriter&) = delete;
-    TClientXlsxWriter& operator=(const TClientXlsxWriter&) = delete;
+    void Start(std::string_view name, const char** attributes) override {
+        const std::string_view local = MainName(name);
+        if (depth_ == 1 && local == "sheets") {
+            inSheets_ = true;
+        } else if (inSheets_ && depth_ == 2 && local == "sheet" && !firstId) {
+            const char* id = RelationshipId(attributes);
+            firstId = id ? id : "";
+        }
+        ++depth_;
+    }
+    void End(std::string_view) override {
+        if (--depth_ == 1) {
+            inSheets_ = false;
+        }
+    }
+    void Text(std::string_view) override {}
 
-    void Add(const TClientRecord& record);
-    void Close();
+    std::optional<std::string> firstId;
 
   private:
-    lxw_workbook* workbook_ = nullptr;
-    lxw_worksheet* sheet_ = nullptr;
-    lxw_format* text_ = nullptr;
-    std::uint32_t row_ = 0;
+    int depth_ = 0;
+    bool inSheets_ = false;
+};
+
+// Whether a number format code shows a date or a time: a date or time letter (y m d h s) outside
+// quotes, escapes and brackets, or an elapsed time ([h] [mm] [ss]).
+bool IsDateFormatCode(std::string_view code) {
+    for (std::size_t i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (c == '"') {
+            const std::size_t close = code.find('"', i + 1);
+            if (close == std::string_view::npos) {
+                return false;
+            }
+            i = close;
+        } else if (c == '\\' || c == '_' || c == '*') {
+            ++i;  // the next character is shown as it is, or is padding
+        } else if (c == '[') {
+            const std::size_t close = code.find(']', i + 1);
+            if (close == std::string_view::npos) {
+                return false;
+            }
+            const std::string_view inside = code.substr(i + 1, close - i - 1);
+            if (!inside.empty() && inside.find_first_not_of("hHmMsS") == std::string_view::npos) {
+                return true;
+            }
+            i = close;
+        } else {
+            switch (c | 0x20) {
+                case 'y':
+                case 'm':
+                case 'd':
+                case 'h':
+                case 's':
+                    return true;
+                default:
+                    break;
+            }
+        }
+    }
+    return false;
+}
+
+// The number formats a spreadsheet shows as dates or times without saying how: the format ids
+// 14 ... 22 and 45 ... 47, and the East Asian date formats 27 ... 36 and 50 ... 58.
+bool IsBuiltInDateFormat(std::uint64_t id) {
+    return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) ||
+           (id >= 50 && id <= 58);
+}
+
+// Which cell formats (the s of a cell) show a date or a time.
+class TStylesHandler : public TXmlHandler {
+  public:
+    void Start(std::string_view name, const char** attributes) override {
+        const std::string_view local = MainName(name);
+        if (depth_ == 1) {
+            section_ = local;
+        } else if (depth_ == 2 && section_ == "numFmts" && local == "numFmt") {
+            const char* id = XmlAttribute(attributes, "numFmtId");
+            const char* code = XmlAttribute(attributes, "formatCode");
+            if (id != nullptr && code != nullptr && formats_.size() < MaxCellFormats) {
+                if (const std::optional<std::uint64_t> number = Digits(id)) {
+                    formats_[*number] = IsDateFormatCode(code);
+                }
+            }
+        } else if (depth_ == 2 && section_ == "cellXfs" && local == "xf") {
+            if (dates.size() >= MaxCellFormats) {
+                throw TFormatError(NotAWorkbook() + Tr("its styles list too many cell formats"));
+            }
+            const char* id = XmlAttribute(attributes, "numFmtId");
+            const std::optional<std::uint64_t> number = id ? Digits(id) : std::uint64_t(0);
+            bool date = false;
+            if (number) {
+                const auto custom = formats_.find(*number);
+                date = custom != formats_.end() ? custom->second : IsBuiltInDateFormat(*number);
+            }
+            dates.push_back(date);
+        }
+        ++depth_;
+    }
+    void End(std::string_view) override { --depth_; }
+    void Text(std::string_view) override {}
+
+    std::vector<bool> dates;
+
+  private:
+    int depth_ = 0;
+    std::string section_;
+    std::map<std::uint64_t, bool> formats_;
+};
+
+// The texts of the shared strings, one after the other in one block.
+class TSharedStrings {
+  public:
+    std::size_t Count() const { return ends_.size(); }
+    std::string_view At(std::size_t index) const {
+        const std::size_t start = index == 0 ? 0 : ends_[index - 1];
+        return std::string_view(texts_).substr(start, ends_[index] - start);
+    }
+    void Add(std::string_view text) {
+        texts_.append(text);
+        ends_.push_back(texts_.size());
+    }
+
+  private:
+    std::string texts_;
+    std::vector<std::size_t> ends_;
+};
+
+// The text of string items (<si>, <is>): their <t>, or the <t> of their runs (<r>), without the
+// phonetic runs (<rPh>). depth is the element's depth under the item.
+class TStringItemText {
+  public:
+    void Start(std::string_view local, int depth) {
+        if (depth == 1) {
+            inText_ = local == "t";
+            inRun_ = local == "r";
+        } else if (depth == 2 && inRun_) {
+            inText_ = local == "t";
+        } else {
+            inText_ = false;
+        }
+    }
+    void End(int depth) {
+        if (depth <= 2) {
+            inText_ = false;
+        }
+        if (depth == 1) {
+            inRun_ = false;
+        }
+    }
+    // False when the text grows longer than a cell holds.
+    bool Text(std::string_view piece, std::string& into) const {
+        if (!inText_) {
+            return true;
+        }
+        if (into.size() + piece.size() > MaxTextBytes) {
+            return false;
+        }
+        into.append(piece);
+        return true;
+    }
+
+  private:
+    bool inText_ = false;
+    bool inRun_ = false;
+};
+
+class TSharedStringsHandler : public TXmlHandler {
+  public:
+    explicit TSharedStringsHandler(TSharedStrings& strings) : strings_(strings) {}
+    void Start(std::string_view name, const char**) override {
+        const std::string_view local = MainName(name);
+        if (depth_ == 1 && local == "si") {
+            inItem_ = true;
+            text_.clear();
+        } else if (inItem_) {
+            item_.Start(local, depth_ - 1);
+        }
+        ++depth_;
+    }
+    void End(std::string_view) override {
+        --depth_;
+        if (inItem_ && depth_ == 1) {
+            inItem_ = false;
+            if (strings_.Count() >= MaxSharedStrings) {
+                throw TFormatError(NotAWorkbook() + Tr("it lists more shared strings than a "
+                                                       "sheet of clients holds"));
+            }
+            const std::optional<std::string> text = Unescaped(text_);
+            if (!text) {
+                throw TFormatError(NotAWorkbook() + Tr("shared string %1: ", strings_.Count()) +
+                                   HalfCharacter());
+            }
+            strings_.Add(*text);
+        } else if (inItem_) {
+            item_.End(depth_ - 1);
+        }
+    }
+    void Text(std::string_view piece) override {
+        if (inItem_ && !item_.Text(piece, text_)) {
+            throw TFormatError(NotAWorkbook() + Tr("shared string %1 is longer than a cell holds",
+                                                   strings_.Count()));
+        }
+    }
+
+  private:
+    TSharedStrings& strings_;
+    int depth_ = 0;
+    bool inItem_ = false;
+    TStringItemText item_;
+    std::string text_;
 };
 
 // ---------------------------------------------------------------------------------------------
-// TClientXlsxWriter
+// The sheet
 
-TClientXlsxWriter::TClientXlsxWriter(const std::string& path) {
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    options.use_zip64 = LXW_TRUE;
-    workbook_ = workbook_new_opt(path.c_str(), &options);
-    if (workbook_ == nullptr) {
-        throw TFormatError(Tr("cannot write the workbook: no memory or no temporary file"));
-    }
-    sheet_ = workbook_add_worksheet(workbook_, SheetName);
-    // "@" is the text number format: what a user types into these columns later stays text.
-    text_ = workbook_add_format(workbook_);
-    format_set_num_format(text_, "@");
-    lxw_format* header = workbook_add_format(workbook_);
-    format_set_num_format(header, "@");
-    format_set_bold(header);
-    if (sheet_ == nullptr || text_ == nullptr || header == nullptr) {
-        workbook_close(workbook_);
-        throw TFormatError(Tr("cannot write the workbook: no memory or no temporary file"));
-    }
-    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-        worksheet_set_column(sheet_, lxw_col_t(i), lxw_col_t(i), ColumnWidths[i], text_);
-    }
-    worksheet_freeze_panes(sheet_, 1, 0);
-    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-        const std::string name(ClientColumnName(static_cast<TClientField>(i)));
-        const lxw_error error =
-            worksheet_write_string(sheet_, 0, lxw_col_t(i), name.c_str(), header);
-        if (error != LXW_NO_ERROR) {
-            workbook_close(workbook_);
-            throw TFormatError(WriterFailure(error));
-        }
-    }
-    row_ = 1;
-}
+// The elements of a sheet that hold clients, each only where it belongs: rows inside
+// <sheetData> inside the <worksheet>, all in the main namespace. Anything else (extensions,
+// elements of other namespaces, rows elsewhere) is passed over with all it holds.
+enum class TSheetElement { Other, Worksheet, SheetData, Row, Cell, Value, Formula, Inline };
 
-TClientXlsxWriter::~TClientXlsxWriter() {
-    if (workbook_ != nullptr) {
-        // Lets the workbook go; whatever it wrote at the path is the caller's to remove.
-        workbook_close(workbook_);
-    }
-}
+class TSheetHandler : public TXmlHandler {
+  public:
+    TSheetHandler(const TSharedStrings& shared, const std::vector<bool>& dates,
+                  std::deque<TImportRow>& rows)
+        : shared_(shared), dates_(dates), rows_(rows) {}
 
-void TClientXlsxWriter::Add(const TClientRecord& record) {
-    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-        const QByteArray utf8 = FromAnsi(record.TextView(static_cast<TClientField>(i))).toUtf8();
-        const std::string_view view(utf8.constData(), std::size_t(utf8.size()));
-        const bool plain =
-            view.find('\0') == std::string_view::npos && view.find("_x") == std::string_view::npos;
-        const std::string escaped = plain ? std::string() : EscapedForWriter(view);
-        const lxw_error error = worksheet_write_string(
-            sheet_, row_, lxw_col_t(i), plain ? utf8.constData() : escaped.c_str(), text_);
-        if (error != LXW_NO_ERROR) {
-            throw TFormatError(WriterFailure(error));
-        }
-    }
-    ++row_;
-}
-
-void TClientXlsxWriter::Close() {
-    lxw_workbook* workbook = std::exchange(workbook_, nullptr);
-    const lxw_error error = workbook_close(workbook);
-    if (error != LXW_NO_ERROR) {
-        throw TFormatError(WriterFailure(error));
-    }
-}
-
-// ---------------------------------------------------------------------------------------------
-// ParseClientXlsx
-
-std::vector<TImportRow> ParseXlsxRows(std::string_view bytes) {
-    TUnpackBudget budget(bytes.size());
-    TZipArchive zip(bytes, budget);
-
-    std::string workbook =
-        TargetOfType(RelationshipsOf(zip, ""), u"/officeDocument").value_or("xl/workbook.xml");
-    const std::vector<TRelationship> workbookParts = RelationshipsOf(zip, workbook);
-    const std::string sheet = FirstSheetName(zip, workbook);
-    std::vector<std::string> shared;
-    if (const std::optional<std::string> strings = TargetOfType(workbookParts, u"/sharedStrings")) {
-        if (zip.Has(*strings)) {
-            shared = SharedStrings(zip, *strings);
-        }
-    }
-
-    std::vector<TImportRow> result;
-    TEntryReader reader(zip, sheet);
-    QXmlStreamReader& xml = reader.Xml();
-    long row = 0;  // the row being read
-    bool headerSeen = false;
-    std::array<TImportCell, ClientFieldCount> cells;
-    bool rowHasValue = false;
-    int nextColumn = 0;
-
-    const auto finishRow = [&]() {
-        if (row == 1) {
-            for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-                if (cells[i].text != ClientColumnName(static_cast<TClientField>(i))) {
-                    throw TRowError(1, Tr("the first row is not the header %1", ClientCsvHeader()));
-                }
+    void Start(std::string_view name, const char** attributes) override {
+        const TSheetElement parent = stack_.empty() ? TSheetElement::Other : stack_.back();
+        const std::string_view local = MainName(name);
+        TSheetElement element = TSheetElement::Other;
+        if (stack_.empty()) {
+            if (local != "worksheet") {
+                throw TFormatError(NotAWorkbook() + Tr("its first sheet is no worksheet"));
             }
-            headerSeen = true;
+            element = TSheetElement::Worksheet;
+        } else if (parent == TSheetElement::Worksheet && local == "sheetData") {
+            element = TSheetElement::SheetData;
+        } else if (parent == TSheetElement::SheetData && local == "row") {
+            element = TSheetElement::Row;
+            StartRow(attributes);
+        } else if (parent == TSheetElement::Row && local == "c") {
+            element = TSheetElement::Cell;
+            StartCell(attributes);
+        } else if (parent == TSheetElement::Cell && local == "v") {
+            element = TSheetElement::Value;
+            hasValue_ = true;
+        } else if (parent == TSheetElement::Cell && local == "f") {
+            element = TSheetElement::Formula;
+            hasFormula_ = true;
+        } else if (parent == TSheetElement::Cell && local == "is") {
+            element = TSheetElement::Inline;
+            hasValue_ = true;
+            inlineDepth_ = 0;
+        } else if (parent == TSheetElement::Inline) {
+            item_.Start(local, ++inlineDepth_);
+            stack_.push_back(TSheetElement::Inline);
             return;
         }
-        if (rowHasValue) {
-            TImportRow imported;
-            imported.line = std::size_t(row);
-            imported.sheet = true;
-            imported.cells = cells;
-            result.push_back(std::move(imported));
-        }
-    };
+        stack_.push_back(element);
+    }
 
-    bool inData = false;
-    while (reader.NextElement()) {
-        const QStringView name = xml.name();
-        if (name == u"sheetData") {
-            inData = true;
-            continue;
-        }
-        if (!inData) {
-            continue;
-        }
-        if (name == u"row") {
-            // The attributes are kept while their values are looked at.
-            const QXmlStreamAttributes rowAttributes = xml.attributes();
-            const QStringView number = rowAttributes.value(QLatin1String("r"));
-            long next = row + 1;
-            if (!number.isEmpty()) {
-                bool ok = false;
-                next = number.toLong(&ok);
-                if (!ok || next <= row) {
-                    NotAWorkbook(Tr("the rows of %1 are not in order", sheet));
-                }
+    void End(std::string_view) override {
+        const TSheetElement element = stack_.back();
+        stack_.pop_back();
+        const bool insideInline = !stack_.empty() && stack_.back() == TSheetElement::Inline &&
+                                  element == TSheetElement::Inline;
+        if (insideInline) {
+            item_.End(inlineDepth_--);
+        } else if (element == TSheetElement::Cell) {
+            EndCell();
+        } else if (element == TSheetElement::Row) {
+            TImportRow row;
+            if (sheet_.EndRow(row)) {
+                rows_.push_back(std::move(row));
             }
-            if (next > MaxSheetRows) {
-                NotAWorkbook(Tr("%1 has rows beyond the last row a sheet holds", sheet));
-            }
-            if (next > 1 && row == 0) {
-                throw TRowError(1, Tr("the first row is not the header %1", ClientCsvHeader()));
-            }
-            row = next;
-            cells = {};
-            rowHasValue = false;
-            nextColumn = 0;
-            // The cells of the row, up to its end.
-            while (reader.NextInside(u"row")) {
-                if (xml.name() != u"c") {
-                    xml.skipCurrentElement();
-                    continue;
-                }
-                const QXmlStreamAttributes cellAttributes = xml.attributes();
-                const QStringView reference = cellAttributes.value(QLatin1String("r"));
-                int column = nextColumn;
-                if (!reference.isEmpty()) {
-                    column = ColumnOf(reference);
-                    const long cellRow = RowOfReference(reference);
-                    if (column < 0 || (cellRow != 0 && cellRow != row)) {
-                        NotAWorkbook(Tr("%1 has a cell reference out of place", sheet));
-                    }
-                }
-                nextColumn = column + 1;
-                TImportCell cell = CellValue(reader, shared, row, column);
-                if (cell.text.empty() && cell.kind == TCellKind::Text) {
-                    continue;
-                }
-                if (column >= int(ClientFieldCount)) {
-                    throw TRowError(std::size_t(row),
-                                    ValueBeyondTheHeader(std::size_t(column), std::size_t(row)));
-                }
-                cells[std::size_t(column)] = std::move(cell);
-                rowHasValue = true;
-            }
-            finishRow();
+        } else if (element == TSheetElement::Worksheet) {
+            sheet_.Finish();
         }
     }
-    if (!headerSeen) {
-        throw TRowError(1, Tr("the header %1 is missing", ClientCsvHeader()));
-    }
-    return result;
-}
 
-// A temporary file of the writer's, removed with the object.
-class TTemporaryPath {
-  public:
-    TTemporaryPath() {
-        const char* folder = std::getenv("TMPDIR");
-        path_ = std::string(folder != nullptr && *folder != '\0' ? folder : "/tmp") +
-                "/malvorin-cli-XXXXXX";
-        const int fd = ::mkstemp(path_.data());
-        if (fd < 0) {
-            throw TFormatError(Tr("cannot write the workbook: no memory or no temporary file"));
+    void Text(std::string_view piece) override {
+        if (stack_.empty()) {
+            return;
         }
-        ::close(fd);
-    }
-    ~TTemporaryPath() { ::unlink(path_.c_str()); }
-    TTemporaryPath(const TTemporaryPath&) = delete;
-    TTemporaryPath& operator=(const TTemporaryPath&) = delete;
-    const std::string& Path() const { return path_; }
-
-  private:
-    std::string path_;
-};
-
-class TXlsxRecordWriter : public TRecordWriter {
-  public:
-    explicit TXlsxRecordWriter(TByteSink& out) : out_(out), workbook_(temporary_.Path()) {}
-
-    void Add(const TClientRecord& record) override { workbook_.Add(record); }
-
-    void Close() override {
-        workbook_.Close();
-        std::ifstream file(temporary_.Path(), std::ios::binary);
-        std::string chunk(1 << 20, '\0');
-        while (file.read(chunk.data(), std::streamsize(chunk.size())) || file.gcount() > 0) {
-            out_.Write(std::string_view(chunk.data(), std::size_t(file.gcount())));
+        bool fits = true;
+        if (stack_.back() == TSheetElement::Value) {
+            fits = value_.size() + piece.size() <= MaxTextBytes;
+            if (fits) {
+                value_.append(piece);
+            }
+        } else if (stack_.back() == TSheetElement::Inline && inlineDepth_ > 0) {
+            fits = item_.Text(piece, value_);
+        }
+        if (!fits) {
+            throw TRowError(sheet_.Row(),
+                            Tr("cell %1%2 holds more text than a spreadsheet cell holds (%3 "
+                               "characters)",
+                               ColumnLetters(column_), sheet_.Row(), MaxTextCharacters));
         }
     }
 
   private:
-    TByteSink& out_;
-    TTemporaryPath temporary_;
-    TClientXlsxWriter workbook_;
+    void StartRow(const char** attributes) {
+        std::size_t number = sheet_.Row() + 1;
+        if (const char* r = XmlAttribute(attributes, "r")) {
+            const std::optional<std::uint64_t> given = Digits(Trimmed(r));
+            if (!given) {
+                throw TFormatError(NotAWorkbook() + Tr("a row of its sheet has no number"));
+            }
+            number = std::size_t(std::min<std::uint64_t>(*given, std::uint64_t(MaxSheetRows) + 1));
+        }
+        sheet_.BeginRow(number, NotAWorkbook());
+        nextColumn_ = 0;
+    }
+
+    void StartCell(const char** attributes) {
+        std::size_t column = nextColumn_;
+        if (const char* r = XmlAttribute(attributes, "r")) {
+            const std::string_view reference = r;
+            std::size_t letters = 0;
+            std::size_t number = 0;
+            while (letters < reference.size() && reference[letters] >= 'A' &&
+                   reference[letters] <= 'Z' && letters < 3) {
+                number = number * 26 + std::size_t(reference[letters] - 'A' + 1);
+                ++letters;
+            }
+            const std::optional<std::uint64_t> row = Digits(reference.substr(letters));
+            if (letters == 0 || !row || *row != sheet_.Row() || number - 1 < nextColumn_) {
+                throw TFormatError(NotAWorkbook() +
+                                   Tr("its sheet has a cell reference out of place"));
+            }
+            column = number - 1;
+        }
+        column_ = column;
+        nextColumn_ = column + 1;
+        const char* type = XmlAttribute(attributes, "t");
+        type_ = type ? type : "n";
+        const char* style = XmlAttribute(attributes, "s");
+        const std::optional<std::uint64_t> index = style ? Digits(style) : std::uint64_t(0);
+        date_ = index && *index < dates_.size() && dates_[*index];
+        value_.clear();
+        hasValue_ = false;
+        hasFormula_ = false;
+    }
+
+    std::string CellName() const { return Tr("cell %1%2", ColumnLetters(column_), sheet_.Row()); }
+
+    void EndCell() {
+        TImportCell cell;
+        if (type_ == "s") {
+            if (hasValue_) {
+                const std::optional<std::uint64_t> index = Digits(Trimmed(value_));
+                if (!index || *index >= shared_.Count()) {
+                    throw TFormatError(
+                        NotAWorkbook() +
+                        Tr("%1 names a shared string the workbook does not have", CellName()));
+                }
+                cell.text = shared_.At(*index);
+            }
+        } else if (type_ == "inlineStr" || type_ == "str") {
+            if (!hasValue_ && hasFormula_) {
+                cell.kind = TCellKind::FormulaWithoutValue;
+            } else {
+                std::optional<std::string> text = Unescaped(value_);
+                if (!text) {
+                    throw TRowError(sheet_.Row(), CellName() + ": " + HalfCharacter());
+                }
+                cell.text = std::move(*text);
+            }
+        } else if (!hasValue_) {
+            if (hasFormula_) {
+                cell.kind = TCellKind::FormulaWithoutValue;
+            }
+        } else if (type_ == "n") {
+            cell.text = Trimmed(value_);
+            cell.kind = date_ ? TCellKind::DateTime : TCellKind::Number;
+        } else if (type_ == "b") {
+            cell.kind = TCellKind::Boolean;
+        } else if (type_ == "e") {
+            cell.text = value_;
+            cell.kind = TCellKind::Error;
+        } else if (type_ == "d") {
+            cell.text = value_;
+            cell.kind = TCellKind::DateTime;
+        } else {
+            throw TRowError(sheet_.Row(),
+                            Tr("%1 holds a value of the unknown type %2", CellName(), type_));
+        }
+        sheet_.AddCell(column_, std::move(cell));
+    }
+
+    const TSharedStrings& shared_;
+    const std::vector<bool>& dates_;
+    std::deque<TImportRow>& rows_;
+    std::vector<TSheetElement> stack_;
+    TSheetRows sheet_;
+    std::size_t nextColumn_ = 0;
+    std::size_t column_ = 0;
+    std::string type_;
+    bool date_ = false;
+    bool hasValue_ = false;
+    bool hasFormula_ = false;
+    std::string value_;
+    TStringItemText item_;
+    int inlineDepth_ = 0;
 };
 
 class TXlsxRowReader : public TRowReader {
   public:
-    explicit TXlsxRowReader(TInputFile& input) {
-        std::string bytes(std::size_t(input.Size()), '\0');
-        bytes.resize(input.ReadAt(0, bytes.data(), bytes.size()));
-        rows_ = ParseXlsxRows(bytes);
-    }
-    bool Next(TImportRow& row) override {
-        if (next_ >= rows_.size()) {
-            return false;
+    explicit TXlsxRowReader(TInputFile& input) : zip_(input, NotAWorkbook()) {
+        const std::string workbook =
+            TargetOfType(RelationshipsOf(zip_, ""), "/officeDocument").value_or("xl/workbook.xml");
+        TWorkbookHandler book;
+        TXmlPart(zip_, workbook, book).ReadAll();
+        if (!book.firstId) {
+            zip_.Refuse(Tr("%1 lists no sheet", workbook));
         }
-        row = rows_[next_++];
-        return true;
+        const std::vector<TRelationship> parts = RelationshipsOf(zip_, workbook);
+        for (const TRelationship& relationship : parts) {
+            if (relationship.id == *book.firstId) {
+                sheet_ = relationship.target;
+            }
+        }
+        if (sheet_.empty()) {
+            zip_.Refuse(Tr("the first sheet of %1 has no part", workbook));
+        }
+        if (const std::optional<std::string> styles = TargetOfType(parts, "/styles");
+            styles && zip_.Has(*styles)) {
+            TStylesHandler handler;
+            TXmlPart(zip_, *styles, handler).ReadAll();
+            dates_ = std::move(handler.dates);
+        }
+        if (const std::optional<std::string> strings = TargetOfType(parts, "/sharedStrings");
+            strings && zip_.Has(*strings)) {
+            TSharedStringsHandler handler(shared_);
+            TXmlPart(zip_, *strings, handler).ReadAll();
+        }
+        handler_ = std::make_unique<TSheetHandler>(shared_, dates_, made_);
+        part_ = std::make_unique<TXmlPart>(zip_, sheet_, *handler_);
+        pump_ = std::make_unique<TRowPump>([this](std::deque<TImportRow>& rows) {
+            const bool more = part_->Step();
+            rows.swap(made_);
+            return more;
+        });
     }
-    void Rewind() override { next_ = 0; }
+
+    bool Next(TImportRow& row) override { return pump_->Next(row); }
 
   private:
-    std::vector<TImportRow> rows_;
-    std::size_t next_ = 0;
+    TZipReader zip_;
+    std::string sheet_;
+    std::vector<bool> dates_;
+    TSharedStrings shared_;
+    std::deque<TImportRow> made_;  // the rows of the last step, on the pump's thread
+    std::unique_ptr<TSheetHandler> handler_;
+    std::unique_ptr<TXmlPart> part_;
+    std::unique_ptr<TRowPump> pump_;  // the last member: its thread stops first
+};
+
+// ---------------------------------------------------------------------------------------------
+// Writing
+
+constexpr char SheetName[] = "Clientes";
+
+// zlib's fastest level: a sheet's XML repeats itself so much that it packs to about a tenth at
+// it, and a level above costs several times the time for a few per cent.
+constexpr int CompressionLevel = 1;
+
+// Column widths in characters: enough for a whole NIB, NIF, phone and a usual name or address.
+constexpr std::array<double, ClientFieldCount> ColumnWidths = {10, 34, 16, 40, 27, 12, 26, 32};
+
+// The cell formats of styles.xml: 1 is text ("@", number format 49), 2 text in bold.
+constexpr int TextStyle = 1;
+constexpr int HeaderStyle = 2;
+
+// What the sheet's XML gathers before it goes to the zip.
+constexpr std::size_t SheetChunk = 1 << 18;
+
+constexpr std::string_view XmlDeclaration =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+
+const char* const ContentTypes =
+    "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+    "<Default Extension=\"rels\" "
+    "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/>"
+    "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+    "<Override PartName=\"/xl/workbook.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+    "<Override PartName=\"/xl/worksheets/sheet1.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>"
+    "<Override PartName=\"/xl/styles.xml\" "
+    "ContentType=\"application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>"
+    "</Types>";
+
+const char* const PackageRelationships =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument\" "
+    "Target=\"xl/workbook.xml\"/></Relationships>";
+
+const char* const WorkbookRelationships =
+    "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+    "<Relationship Id=\"rId1\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet\" "
+    "Target=\"worksheets/sheet1.xml\"/>"
+    "<Relationship Id=\"rId2\" "
+    "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles\" "
+    "Target=\"styles.xml\"/></Relationships>";
+
+const char* const Styles =
+    "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    "<fonts count=\"2\"><font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+    "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font></fonts>"
+    "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+    "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+    "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border></borders>"
+    "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+    "</cellStyleXfs>"
+    "<cellXfs count=\"3\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+    "<xf numFmtId=\"49\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+    "applyNumberFormat=\"1\"/>"
+    "<xf numFmtId=\"49\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+    "applyNumberFormat=\"1\" applyFont=\"1\"/></cellXfs>"
+    "<cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" builtinId=\"0\"/></cellStyles>"
+    "</styleSheet>";
+
+std::string Workbook() {
+    return std::string(XmlDeclaration) +
+           "<workbook xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+           "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+           "<bookViews><workbookView/></bookViews><sheets><sheet name=\"" +
+           SheetName + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
+}
+
+std::string SheetStart() {
+    std::string xml(XmlDeclaration);
+    xml +=
+        "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+        "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\">"
+        "<sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\">"
+        "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
+        "<selection pane=\"bottomLeft\" activeCell=\"A2\" sqref=\"A2\"/></sheetView></sheetViews>"
+        "<sheetFormatPr defaultRowHeight=\"15\"/><cols>";
+    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+        std::array<char, 128> col{};
+        std::snprintf(
+            col.data(), col.size(),
+            "<col min=\"%zu\" max=\"%zu\" width=\"%.2f\" style=\"%d\" customWidth=\"1\"/>", i + 1,
+            i + 1, ColumnWidths[i] + 0.71, TextStyle);
+        xml += col.data();
+    }
+    xml += "</cols><sheetData>";
+    return xml;
+}
+
+constexpr std::string_view SheetEnd =
+    "</sheetData><pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+    "header=\"0.3\" footer=\"0.3\"/></worksheet>";
+
+// Whether a byte of a cell's text must be written otherwise than as itself.
+bool IsSpecialByte(char c) {
+    return c == '&' || c == '<' || c == '>' || c == '_' || static_cast<unsigned char>(c) < 0x20;
+}
+
+// Appends a cell's text as the content of <t>: XML's five characters escaped, and the
+// characters XML 1.0 cannot hold or changes (the controls but tab and line feed; a carriage
+// return would be read as a line feed) as the format's "_xHHHH_", as is the "_" of text that
+// would read as such an escape.
+void AppendCellText(std::string& out, std::string_view text) {
+    std::size_t plain = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (!IsSpecialByte(c)) {
+            continue;
+        }
+        out.append(text.substr(plain, i - plain));
+        plain = i + 1;
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else if (c == '_') {
+            out += IsEscapeAt(text, i) ? "_x005F_" : "_";
+        } else if (c == '\t' || c == '\n') {
+            out.push_back(c);
+        } else {
+            std::array<char, 8> escape{};
+            std::snprintf(escape.data(), escape.size(), "_x%04X_", unsigned(c));
+            out += escape.data();
+        }
+    }
+    out.append(text.substr(plain));
+}
+
+void AppendRow(std::string& out, std::uint64_t row,
+               const std::array<std::string, ClientFieldCount>& texts, int style) {
+    const std::string number = std::to_string(row);
+    out += "<row r=\"";
+    out += number;
+    out += "\">";
+    // A cell names its place only after a column left empty: the others follow on.
+    bool followsOn = true;
+    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+        const std::string& text = texts[i];
+        if (text.empty()) {
+            followsOn = false;
+            continue;
+        }
+        if (followsOn) {
+            out += "<c";
+        } else {
+            out += "<c r=\"";
+            out.push_back(char('A' + i));
+            out += number;
+            out += "\"";
+            followsOn = true;
+        }
+        out += style == HeaderStyle ? " s=\"2\" t=\"inlineStr\"><is>"
+                                    : " s=\"1\" t=\"inlineStr\"><is>";
+        // Blanks at either end are kept only where the text says so.
+        const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\n'; };
+        out += blank(text.front()) || blank(text.back()) ? "<t xml:space=\"preserve\">" : "<t>";
+        AppendCellText(out, text);
+        out += "</t></is></c>";
+    }
+    out += "</row>";
+}
+
+static_assert(ClientFieldCount <= 26, "every column is one letter");
+
+class TXlsxRecordWriter : public TRecordWriter {
+  public:
+    explicit TXlsxRecordWriter(TByteSink& out) : zip_(out, CompressionLevel) {
+        zip_.AddDeflated("[Content_Types].xml", std::string(XmlDeclaration) + ContentTypes);
+        zip_.AddDeflated("_rels/.rels", std::string(XmlDeclaration) + PackageRelationships);
+        zip_.AddDeflated("xl/workbook.xml", Workbook());
+        zip_.AddDeflated("xl/_rels/workbook.xml.rels",
+                         std::string(XmlDeclaration) + WorkbookRelationships);
+        zip_.AddDeflated("xl/styles.xml", std::string(XmlDeclaration) + Styles);
+        zip_.Begin("xl/worksheets/sheet1.xml");
+        xml_ = SheetStart();
+        std::array<std::string, ClientFieldCount> header;
+        for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+            header[i] = ClientColumnName(static_cast<TClientField>(i));
+        }
+        AppendRow(xml_, ++row_, header, HeaderStyle);
+    }
+
+    void Add(const TClientRecord& record) override {
+        for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+            FieldText(record, static_cast<TClientField>(i), texts_[i]);
+        }
+        AppendRow(xml_, ++row_, texts_, TextStyle);
+        if (xml_.size() >= SheetChunk) {
+            zip_.Write(xml_);
+            xml_.clear();
+        }
+    }
+
+    void Close() override {
+        xml_ += SheetEnd;
+        zip_.Write(xml_);
+        xml_.clear();
+        zip_.End();
+        zip_.Finish();
+    }
+
+  private:
+    TZipWriter zip_;
+    std::string xml_;
+    std::uint64_t row_ = 0;
+    std::array<std::string, ClientFieldCount> texts_;
 };
 
 }  // namespace

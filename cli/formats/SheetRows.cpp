@@ -1,0 +1,140 @@
+#include "SheetRows.h"
+
+#include "CliText.h"
+#include "ClientRows.h"
+#include "ExchangeLimits.h"
+
+namespace {
+
+[[noreturn]] void NoHeader() {
+    throw TRowError(1, Tr("the first row is not the header %1", ClientCsvHeader()));
+}
+
+}  // namespace
+
+void TSheetRows::BeginRow(std::size_t number, const std::string& notWhat) {
+    if (number <= row_) {
+        throw TFormatError(notWhat + Tr("the rows of its sheet are not in order"));
+    }
+    if (number > std::size_t(MaxSheetRows)) {
+        throw TFormatError(notWhat + Tr("its sheet has rows beyond the last row a sheet holds"));
+    }
+    if (row_ == 0 && number > 1) {
+        NoHeader();
+    }
+    row_ = number;
+    hasValue_ = false;
+    current_.line = number;
+    current_.sheet = true;
+    for (TImportCell& cell : current_.cells) {
+        cell.text.clear();
+        cell.kind = TCellKind::Text;
+    }
+}
+
+void TSheetRows::AddCell(std::size_t column, TImportCell&& cell) {
+    if (cell.kind == TCellKind::Text && cell.text.empty()) {
+        return;
+    }
+    if (column >= ClientFieldCount) {
+        throw TRowError(row_, ValueBeyondTheHeader(column, row_));
+    }
+    current_.cells[column] = std::move(cell);
+    hasValue_ = true;
+}
+
+bool TSheetRows::EndRow(TImportRow& row) {
+    if (row_ == 1) {
+        for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+            const TImportCell& cell = current_.cells[i];
+            if (cell.kind != TCellKind::Text ||
+                cell.text != ClientColumnName(static_cast<TClientField>(i))) {
+                NoHeader();
+            }
+        }
+        headerSeen_ = true;
+        return false;
+    }
+    if (!hasValue_) {
+        return false;
+    }
+    row.line = current_.line;
+    row.sheet = true;
+    row.notes.clear();
+    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+        row.cells[i].kind = current_.cells[i].kind;
+        row.cells[i].text.swap(current_.cells[i].text);
+    }
+    return true;
+}
+
+void TSheetRows::Finish() const {
+    if (!headerSeen_) {
+        throw TRowError(1, Tr("the header %1 is missing", ClientCsvHeader()));
+    }
+}
+
+namespace {
+
+// The rows that may wait between the thread and the caller.
+constexpr std::size_t WaitingRows = 4096;
+
+}  // namespace
+
+TRowPump::TRowPump(std::function<bool(std::deque<TImportRow>&)> step)
+    : step_(std::move(step)), thread_(&TRowPump::Run, this) {}
+
+TRowPump::~TRowPump() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+void TRowPump::Run() {
+    std::deque<TImportRow> made;
+    for (;;) {
+        bool more = false;
+        std::exception_ptr failure;
+        try {
+            more = step_(made);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (TImportRow& row : made) {
+            ready_.push_back(std::move(row));
+        }
+        made.clear();
+        if (!more || failure) {
+            finished_ = true;
+            failure_ = failure;
+            changed_.notify_all();
+            return;
+        }
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return ready_.size() < WaitingRows || stopping_; });
+        if (stopping_) {
+            return;
+        }
+    }
+}
+
+bool TRowPump::Next(TImportRow& row) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return !ready_.empty() || finished_; });
+    if (ready_.empty()) {
+        if (failure_) {
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+        }
+        return false;
+    }
+    row = std::move(ready_.front());
+    ready_.pop_front();
+    if (ready_.size() + 1 == WaitingRows) {
+        changed_.notify_all();
+    }
+    return true;
+}
