@@ -9,13 +9,16 @@
 #include "CsvFormat.h"
 #include "ExchangeFormat.h"
 #include "ExchangeLimits.h"
+#include "OdsFormat.h"
 #include "XlsxFormat.h"
 
 namespace {
 
-const std::array<TExchangeFormat, 2> Formats = {{
+const std::array<TExchangeFormat, 3> Formats = {{
     {".csv", "CSV", true, true, std::nullopt, OpenCsvReader, OpenCsvWriter},
     {".xlsx", "workbook", false, false, MaxSheetRows - 1, OpenXlsxReader, OpenXlsxWriter},
+    {".ods", "OpenDocument spreadsheet", false, false, MaxSheetRows - 1, OpenOdsReader,
+     OpenOdsWriter},
 }};
 
 }  // namespace
