@@ -1,8 +1,10 @@
 #pragma once
 // A file written under a temporary name beside its final path, then flushed and renamed over
 // it in one step: whoever reads the final path sees the old file whole or the new one whole,
-// never half of one, also after a failure or a crash.
+// never half of one, also after a failure or a crash. Its system calls go through the store's
+// fault layer (TSystemCalls), so tests can fail each of them.
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -25,7 +27,7 @@ class TOutputFile : public TByteSink {
     TOutputFile(const TOutputFile&) = delete;
     TOutputFile& operator=(const TOutputFile&) = delete;
 
-    // Where the bytes go before Commit; a writer that opens files by name may write there.
+    // Where the bytes go before Commit.
     const std::string& TemporaryPath() const { return temporary_; }
     // Appends bytes to the temporary file.
     void Write(std::string_view bytes) override;
@@ -39,5 +41,6 @@ class TOutputFile : public TByteSink {
     std::string path_;
     std::string temporary_;
     int fd_ = -1;
+    std::uint64_t written_ = 0;
     bool committed_ = false;
 };

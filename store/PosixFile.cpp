@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "ClientStore.h"
 
@@ -38,6 +39,21 @@ int TSystemCalls::Flock(int fd, int operation) {
 int TSystemCalls::Close(int fd) {
     return ::close(fd);
 }
+int TSystemCalls::OpenCreate(const char* path, int flags, mode_t mode) {
+    return ::open(path, flags, mode);
+}
+int TSystemCalls::Fchmod(int fd, mode_t mode) {
+    return ::fchmod(fd, mode);
+}
+int TSystemCalls::Fsync(int fd) {
+    return ::fsync(fd);
+}
+int TSystemCalls::Rename(const char* from, const char* to) {
+    return ::rename(from, to);
+}
+int TSystemCalls::Unlink(const char* path) {
+    return ::unlink(path);
+}
 
 namespace {
 
@@ -52,6 +68,11 @@ TSystemCalls* InstallSystemCalls(TSystemCalls* calls) {
     TSystemCalls* const before = Installed;
     Installed = calls;
     return before;
+}
+
+TSystemCalls& CurrentSystemCalls() {
+    static TSystemCalls system;
+    return Installed ? *Installed : system;
 }
 
 // The calls the store makes, each through the installed layer when there is one.

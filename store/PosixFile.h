@@ -32,11 +32,21 @@ class TSystemCalls {
     virtual int Ftruncate(int fd, off_t length);
     virtual int Flock(int fd, int operation);
     virtual int Close(int fd);
+    // The calls of the companion's output files (TOutputFile), which go through this layer too.
+    virtual int OpenCreate(const char* path, int flags, mode_t mode);
+    virtual int Fchmod(int fd, mode_t mode);
+    virtual int Fsync(int fd);
+    virtual int Rename(const char* from, const char* to);
+    virtual int Unlink(const char* path);
 };
 
 // Makes the store use calls (nullptr: the real ones again) and returns what it used before.
 // For tests, between store operations: the store reads the setting at every call.
 TSystemCalls* InstallSystemCalls(TSystemCalls* calls);
+
+// The calls in use: the installed layer, or one that calls the system. For code outside the
+// store that writes files through the same layer.
+TSystemCalls& CurrentSystemCalls();
 
 namespace posix_file {
 

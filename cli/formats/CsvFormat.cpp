@@ -30,11 +30,9 @@ class TCsvRowReader : public TRowReader {
           reader_(input, CsvSeparatorOfHeader(input), !ansi_) {
         if (LooksLikeUtf16(input)) {
             throw TFormatError(
-                Tr("%1 is UTF-16 (Unicode) text, which import does not read; "
-                   "save it as CSV in UTF-8 (in Calc: Text CSV, character set "
-                   "Unicode (UTF-8)), or in Windows-1252 and import it with "
-                   "--encoding windows-1252",
-                   input.Name()));
+                Tr("it is UTF-16 (Unicode) text, which import does not read; save it as CSV "
+                   "in UTF-8 (in Calc: Text CSV, character set Unicode (UTF-8)), or in "
+                   "Windows-1252 and import it with --encoding windows-1252"));
         }
         ReadHeader();
     }

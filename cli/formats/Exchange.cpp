@@ -133,6 +133,34 @@ std::int64_t ImportRecords(TRowReader& reader, TClientFile& file, TImportNotes& 
     return appended.count;
 }
 
+std::optional<std::string> WhyNoImportInto(const TClientFile& file, const std::string& path) {
+    const auto told = [&path](const std::string& what) {
+        return Tr(
+            "%1 is %2, not a data file; the file to import is given with --input, as in "
+            "\"malvorin-cli import clientes.dat --input %3\"",
+            path, what, path);
+    };
+    if (const TExchangeFormat* format = FormatFor(path)) {
+        return told(Tr("a file of the format %1", format->name));
+    }
+    TClientRecord first;
+    if (file.ReadRecordsAt(0, std::span<TClientRecord>(&first, 1)) == 1) {
+        const std::string_view start(reinterpret_cast<const char*>(first.bytes.data()),
+                                     first.bytes.size());
+        // A record starts with the length of its client number, at most 20: never "P" (80) or
+        // "C" (67), nor the byte order mark's first byte.
+        if (start.substr(0, 4) == "PK\x03\x04" || start.substr(0, 4) == "PK\x05\x06") {
+            return told(Tr("a zip (a workbook, a spreadsheet or an archive)"));
+        }
+        const std::string header = ClientCsvHeader().substr(0, std::string("ClienteNo").size());
+        if (start.substr(0, header.size()) == header ||
+            start.substr(0, header.size() + 3) == "\xEF\xBB\xBF" + header) {
+            return told(Tr("a CSV file"));
+        }
+    }
+    return std::nullopt;
+}
+
 std::vector<TClientRecord> ReadRecords(TRowReader& reader, TImportNotes& notes) {
     std::vector<TClientRecord> records;
     TImportRow row;

@@ -3,6 +3,7 @@
 // the records a file holds when the export starts.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,12 @@
 // which gives the file back as it was when anything fails then. notes gets the notes of the
 // rows. Returns the number of records added.
 std::int64_t ImportRecords(TRowReader& reader, TClientFile& file, TImportNotes& notes);
+
+// Why file, open at path, must not take an import: it is an exchange file itself (its name ends
+// as a format's does, or it starts as a zip or as the CSV header does, which no record of a data
+// file does), so an import with FILE and --input swapped is refused before anything is written.
+// Nothing when it is no such file.
+std::optional<std::string> WhyNoImportInto(const TClientFile& file, const std::string& path);
 
 // The records of every row of reader, in memory: for tests and fuzzers of a reader.
 std::vector<TClientRecord> ReadRecords(TRowReader& reader, TImportNotes& notes);

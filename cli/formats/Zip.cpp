@@ -82,6 +82,9 @@ struct TZipReader::TSource {
 
 TZipReader::TZipReader(const TInputFile& input, std::string notWhat)
     : source_(std::make_unique<TSource>(input)), notWhat_(std::move(notWhat)) {
+    if (input.Size() == 0) {
+        Refuse(Tr("it is empty"));
+    }
     zip_error_t error;
     zip_error_init(&error);
     zip_source_t* source = zip_source_function_create(&TSource::Call, source_.get(), &error);

@@ -73,7 +73,7 @@ TEST_F(CliTest, CheckSaysOneFindingAndNothingFound) {
 
     const CliRun missing = cli({"check", inDir("nowhere.dat")});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "malvorin-cli: File not found.\n");
+    EXPECT_EQ(missing.err, "malvorin-cli: " + inDir("nowhere.dat") + ": File not found.\n");
 }
 
 // The generator of malvorin-bench makes NIFs and NIBs (also as PT50 IBANs) with right check

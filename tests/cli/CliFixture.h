@@ -5,11 +5,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -117,9 +119,22 @@ class CliTest : public ::testing::Test {
             environment.push_back(variable.data());
         }
         environment.push_back(nullptr);
+        // A file size limit for the child alone: set around the start, which the child inherits,
+        // with SIGXFSZ ignored, so a write past it fails (EFBIG) instead of killing the child.
+        struct rlimit before {};
+        if (fileSizeLimit_ > 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            ::getrlimit(RLIMIT_FSIZE, &before);
+            struct rlimit limited = before;
+            limited.rlim_cur = rlim_t(fileSizeLimit_);
+            ::setrlimit(RLIMIT_FSIZE, &limited);
+        }
         pid_t pid = 0;
         const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(),
                                           environment.data());
+        if (fileSizeLimit_ > 0) {
+            ::setrlimit(RLIMIT_FSIZE, &before);
+        }
         posix_spawn_file_actions_destroy(&actions);
         CliRun result;
         if (spawned != 0) {
@@ -168,7 +183,12 @@ class CliTest : public ::testing::Test {
         return records;
     }
 
+    // Programs run from now on may write files of at most bytes (0: as large as the system
+    // allows).
+    void limitFileSize(std::int64_t bytes) { fileSizeLimit_ = bytes; }
+
   private:
     std::filesystem::path dir_;
     std::string data_;
+    std::int64_t fileSizeLimit_ = 0;
 };

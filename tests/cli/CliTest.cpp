@@ -251,8 +251,99 @@ INSTANTIATE_TEST_SUITE_P(
                     "Nome is not valid UTF-8"},
         RefusedCase{"EncodedSurrogate", Header + "\r\n1,\xED\xA0\x80,,,,,,\r\n", 2,
                     "Nome is not valid UTF-8"},
+        RefusedCase{"OverlongThreeBytes", Header + "\r\n1,\xE0\x9F\xBF,,,,,,\r\n", 2,
+                    "Nome is not valid UTF-8"},
+        RefusedCase{"ControlCharacter",
+                    Header + "\r\n1,Ana,,,,,,a\x13"
+                             "b@x.pt\r\n",
+                    2, "EMail holds the control character U+0013 at character 2"},
+        RefusedCase{"ZeroByte",
+                    Header + "\r\n1,Ana,,,,,,\r\n2,R" + std::string(1, '\0') + "ui,,,,,,\r\n", 3,
+                    "Nome holds the control character U+0000 at character 2"},
         RefusedCase{"Utf8CutShort", Header + "\r\n1,,,,,,,Jo\xC3", 2, "EMail is not valid UTF-8"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+// A CSV saved as UTF-16 ("Unicode text") is told as such, with how to save it instead.
+TEST_F(CliTest, Utf16CsvIsToldHowToSaveIt) {
+    makeDataFile(data(), {});
+    const TFileSnapshot before = TFileSnapshot::Of(data());
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : Header + "\r\n1,Ana,,,,,,\r\n") {
+        utf16 += std::string{c, '\0'};
+    }
+    for (const std::string& input : {utf16, utf16.substr(2)}) {
+        const CliRun run = cli({"import", data()}, input);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err,
+                  "malvorin-cli: standard input: it is UTF-16 (Unicode) text, which import does "
+                  "not read; save it as CSV in UTF-8 (in Calc: Text CSV, character set Unicode "
+                  "(UTF-8)), or in Windows-1252 and import it with --encoding windows-1252; "
+                  "nothing was added.\n");
+    }
+    EXPECT_TRUE(FileUnchanged(before));
+}
+
+// --encoding utf-8 given is the default, not another code page.
+TEST_F(CliTest, ExplicitUtf8EncodingReadsUtf8) {
+    makeDataFile(data(), {});
+    for (const char* encoding : {"utf-8", "UTF8"}) {
+        const CliRun run =
+            cli({"import", data(), "--encoding", encoding}, Header + "\n1,João,,,,,,\n");
+        EXPECT_EQ(run.status, 0) << run.err;
+    }
+    const std::vector<Texts> records = recordsOf(data());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0][1], "Jo\xE3o");
+    EXPECT_EQ(records[1][1], "Jo\xE3o");
+}
+
+// FILE and --input swapped: the workbook, CSV or zip given as FILE is never written to.
+TEST_F(CliTest, ImportIntoAnExchangeFileIsRefused) {
+    makeDataFile(data(), {{"1", "Ana"}});
+    const std::string workbook = inDir("clientes.xlsx");
+    ASSERT_EQ(cli({"export", data(), "--output", workbook}).status, 0);
+    const std::string csvAsData = inDir("csv.dat");
+    writeFile(csvAsData, Header + "\r\n" + std::string(800, 'x'));
+    const std::string zipAsData = inDir("zip.dat");
+    writeFile(zipAsData, readFile(workbook));
+    const std::string input = inDir("novos.csv");
+    writeFile(input, Header + "\r\n2,Rui,,,,,,\r\n");
+    struct Case {
+        std::string file;
+        std::string what;
+    };
+    for (const Case& c :
+         {Case{workbook, "a file of the format workbook"}, Case{csvAsData, "a CSV file"},
+          Case{zipAsData, "a zip (a workbook, a spreadsheet or an archive)"}}) {
+        SCOPED_TRACE(c.file);
+        const std::string before = readFile(c.file);
+        const CliRun run = cli({"import", c.file, "--input", input});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "malvorin-cli: " + c.file + " is " + c.what +
+                               ", not a data file; the file to import is given with --input, as "
+                               "in \"malvorin-cli import clientes.dat --input " +
+                               c.file + "\"; nothing was added.\n");
+        EXPECT_EQ(readFile(c.file), before);
+    }
+}
+
+// An import that fails while it writes gives back the bytes after the last whole record as
+// they were; here the system refuses to let the file grow past 8 KB.
+TEST_F(CliTest, FailedImportKeepsTheTornTail) {
+    const std::string tail = "\x01\x02torn record bytes\xFF";
+    makeDataFile(data(), {{"1", "Ana"}, {"2", "Rui"}}, tail);
+    const std::string before = readFile(data());
+    std::string csv = Header + "\r\n";
+    for (int i = 0; i < 20; ++i) {
+        csv += std::to_string(i + 3) + ",Cliente,,,,,,\r\n";
+    }
+    limitFileSize(8192);
+    const CliRun run = cli({"import", data()}, csv);
+    limitFileSize(0);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "malvorin-cli: " + data() + ": Disk full.\n");
+    EXPECT_EQ(readFile(data()), before);
+}
 
 TEST_F(CliTest, ImportNamesTheFieldAndCharacterItRefuses) {
     makeDataFile(data(), {});
@@ -312,19 +403,21 @@ TEST_F(CliTest, MissingFileIsNotFoundForEveryCommandThatOpens) {
         SCOPED_TRACE(command);
         const CliRun run = cli({command, data()}, Header + "\r\n" + Good);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, "malvorin-cli: File not found.\n");
+        EXPECT_EQ(run.err, "malvorin-cli: " + data() + ": File not found.\n");
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(std::filesystem::exists(data()));
     }
 }
 
-TEST_F(CliTest, StoreFailuresUseTheStoreMessage) {
+// The store's message after the file it is about.
+TEST_F(CliTest, StoreFailuresNameTheFileWithTheStoreMessage) {
     const CliRun directory = cli({"info", inDir("")});
     EXPECT_EQ(directory.status, 1);
-    EXPECT_EQ(directory.err, "malvorin-cli: File access denied.\n");
+    EXPECT_EQ(directory.err, "malvorin-cli: " + inDir("") + ": File access denied.\n");
     const CliRun missingFolder = cli({"export", inDir("nowhere/clientes.dat")});
     EXPECT_EQ(missingFolder.status, 1);
-    EXPECT_EQ(missingFolder.err, "malvorin-cli: Invalid filename.\n");
+    EXPECT_EQ(missingFolder.err,
+              "malvorin-cli: " + inDir("nowhere/clientes.dat") + ": Invalid filename.\n");
 }
 
 TEST_F(CliTest, WrongUsageExitsWith2) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -339,20 +342,31 @@ with zipfile.ZipFile(folder + "/bomb.xlsx", "w", zipfile.ZIP_DEFLATED) as z:
 
     struct Case {
         const char* file;
-        const char* err;  // what standard error starts with
+        std::string err;  // what standard error says after "malvorin-cli: FILE: "
     };
+    const std::string no = "not a workbook this program reads: ";
+    const std::string nothing = "; nothing was added.\n";
     const Case cases[] = {
-        {"empty.xlsx", "malvorin-cli: "},
-        {"text.xlsx", "malvorin-cli: "},
-        {"nobook.xlsx", "malvorin-cli: "},
-        {"escape.xlsx", "malvorin-cli: "},
-        {"broken.xlsx", "malvorin-cli: "},
-        {"entities.xlsx", "malvorin-cli: "},
-        {"bad-shared.xlsx", "malvorin-cli: "},
-        {"far-row.xlsx", "malvorin-cli: "},
-        {"wide.xlsx", "line 2: cell I2 holds a value, but the header has 8 columns"},
-        {"bomb.xlsx", "malvorin-cli: "},
-        {"missing.xlsx", "malvorin-cli: cannot read "},
+        {"empty.xlsx", no + "it is empty" + nothing},
+        {"text.xlsx", no + "it is not a zip (Not a zip archive)" + nothing},
+        {"nobook.xlsx", no + "it has no xl/workbook.xml" + nothing},
+        // The relationship's way out of the zip stops at its root.
+        {"escape.xlsx", no + "it has no etc/passwd" + nothing},
+        {"broken.xlsx",
+         no + "xl/worksheets/sheet1.xml: it is not well-formed XML (mismatched tag, line 1)" +
+             nothing},
+        {"entities.xlsx",
+         no + "xl/worksheets/sheet1.xml: it has a document type declaration" + nothing},
+        {"bad-shared.xlsx",
+         no + "cell B2 names a shared string the workbook does not have" + nothing},
+        {"far-row.xlsx", no + "its sheet has rows beyond the last row a sheet holds" + nothing},
+        {"wide.xlsx",
+         "line 2: cell I2 holds a value, but the header has 8 columns; nothing was "
+         "added\n"},
+        {"bomb.xlsx",
+         no + "xl/worksheets/sheet1.xml unpacks to far more than a spreadsheet of clients does" +
+             nothing},
+        {"missing.xlsx", "cannot read " + inDir("missing.xlsx") + ": No such file or directory.\n"},
     };
     const TFileSnapshot before = TFileSnapshot::Of(data());
     const auto filesBefore = std::distance(std::filesystem::directory_iterator(inDir("")), {});
@@ -360,8 +374,10 @@ with zipfile.ZipFile(folder + "/bomb.xlsx", "w", zipfile.ZIP_DEFLATED) as z:
         SCOPED_TRACE(c.file);
         const CliRun run = cli({"import", data(), "--input", inDir(c.file)});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err.rfind(c.err, 0), 0u) << run.err;
-        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line: " << run.err;
+        const bool row = c.err.rfind("line ", 0) == 0;
+        const bool named = !row && c.err.rfind("cannot read", 0) != 0;
+        EXPECT_EQ(run.err,
+                  (row ? "" : "malvorin-cli: ") + (named ? inDir(c.file) + ": " : "") + c.err);
         EXPECT_EQ(run.out, "");
         EXPECT_TRUE(FileUnchanged(before));
     }
@@ -397,7 +413,7 @@ TEST_F(ExchangeTest, ExportReplacesOutWholeOrNotAtAll) {
     // A failed export leaves OUT as it was, and no temporary file beside it.
     const CliRun missing = cli({"export", inDir("nowhere.dat"), "--output", out});
     EXPECT_EQ(missing.status, 1);
-    EXPECT_EQ(missing.err, "malvorin-cli: File not found.\n");
+    EXPECT_EQ(missing.err, "malvorin-cli: " + inDir("nowhere.dat") + ": File not found.\n");
     std::filesystem::create_directory(inDir("pasta.xlsx"));
     const CliRun intoFolder = cli({"export", data(), "--output", inDir("pasta.xlsx")});
     EXPECT_EQ(intoFolder.status, 1);
@@ -413,6 +429,227 @@ TEST_F(ExchangeTest, ExportReplacesOutWholeOrNotAtAll) {
     }
 }
 
+// A CSV for a spreadsheet set up for Portugal: ';' between the fields, Windows-1252. Python's
+// csv module reads it as such, and it imports back byte for byte.
+TEST_F(ExchangeTest, CsvExportForPortugueseSpreadsheets) {
+    const std::string out = inDir("clientes.csv");
+    const CliRun run =
+        cli({"export", data(), "--output", out, "--separator", ";", "--encoding", "windows-1252"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string bytes = readFile(out);
+    EXPECT_EQ(bytes.substr(0, bytes.find("\r\n", Header.size() + 2) + 2),
+              "ClienteNo;Nome;Telefone;Morada;NIB;NIF;Freguesia;EMail\r\n"
+              "1;Jo\xE3o Gon\xE7\x61lves;(351)912345678;\"Rua 25 de Abril, n\xBA 3; 2\xBA Esq.\";"
+              "000700000012345678906;012345678;S\xE3o Sebasti\xE3o;joao@example.pt\r\n");
+    const CliRun read = python(R"(
+import csv, sys
+with open(sys.argv[1], encoding="cp1252", newline="") as f:
+    for row in csv.reader(f, delimiter=";"):
+        print("|".join(row))
+)",
+                               {out});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_NE(read.out.find("1|João Gonçalves|(351)912345678|Rua 25 de Abril, nº 3; 2º Esq.|"),
+              std::string::npos)
+        << read.out;
+    EXPECT_TRUE(importsAsTheOriginal({"--input", out, "--encoding", "windows-1252"}));
+    // The same with ',' and UTF-8 given: the default export.
+    ASSERT_EQ(
+        cli({"export", data(), "--output", out, "--separator", ",", "--encoding", "utf-8"}).status,
+        0);
+    EXPECT_EQ(readFile(out), cli({"export", data()}).out);
+}
+
+// An export's file gets the mode every new file gets under the usual umask.
+TEST_F(ExchangeTest, ExportedFilesGetTheUsualMode) {
+    const mode_t mask = ::umask(027);
+    for (const char* name : {"c.csv", "c.xlsx", "c.ods"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(cli({"export", data(), "--output", inDir(name)}).status, 0);
+        struct stat info {};
+        ASSERT_EQ(::stat(inDir(name).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0640u);
+    }
+    ::umask(mask);
+}
+
+// A sheet holds 1,048,576 rows: the header and 1,048,575 clients. The data file of empty
+// records is sparse, so it costs no disk.
+TEST_F(CliTest, ASheetHoldsItsRowsAndNoMore) {
+    const std::int64_t rows = 1'048'576;
+    ASSERT_EQ(::truncate(data().c_str(), 0), -1);
+    writeFile(data(), "");
+    ASSERT_EQ(::truncate(data().c_str(), off_t(rows * std::int64_t(ClientRecordSize))), 0);
+    for (const char* name : {"c.xlsx", "c.ods"}) {
+        SCOPED_TRACE(name);
+        const CliRun refused = cli({"export", data(), "--output", inDir(name)});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err,
+                  "malvorin-cli: 1048576 records do not fit in a sheet (at most "
+                  "1048575); export them as CSV.\n");
+        EXPECT_FALSE(std::filesystem::exists(inDir(name)));
+    }
+    ASSERT_EQ(::truncate(data().c_str(), off_t((rows - 1) * std::int64_t(ClientRecordSize))), 0);
+    const CliRun fits = cli({"export", data(), "--output", inDir("c.xlsx")});
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_EQ(fits.out, "records exported: 1048575\n");
+}
+
+// Reads the spreadsheet argv[1] with odfpy (Debian's python3-odf), prints each row's texts (its
+// spaces as the format counts them) and the type of the first NIB's cell, and writes the rows
+// again, as text cells, to argv[2].
+const char* const OdfpyResave = R"(
+import sys
+from odf.opendocument import load, OpenDocumentSpreadsheet
+from odf.table import Table, TableRow, TableCell
+from odf.text import P
+from odf import teletype
+book = load(sys.argv[1])
+tables = book.spreadsheet.getElementsByType(Table)
+print("tables", [t.getAttribute("name") for t in tables])
+rows = []
+for row in tables[0].getElementsByType(TableRow):
+    texts = []
+    for cell in row.getElementsByType(TableCell):
+        texts.append("\\n".join(teletype.extractText(p) for p in cell.getElementsByType(P)))
+    rows.append(texts)
+    print("|".join(texts))
+first = tables[0].getElementsByType(TableRow)[1].getElementsByType(TableCell)[4]
+print("nib", first.getAttribute("valuetype"))
+copy = OpenDocumentSpreadsheet()
+table = Table(name="Folha1")
+for texts in rows:
+    row = TableRow()
+    for text in texts:
+        cell = TableCell(valuetype="string") if text else TableCell()
+        if text:
+            paragraph = P()
+            teletype.addTextToElement(paragraph, text)
+            cell.addElement(paragraph)
+        row.addElement(cell)
+    table.addElement(row)
+copy.spreadsheet.addElement(table)
+copy.save(sys.argv[2])
+)";
+
+TEST_F(ExchangeTest, OpenDocumentReadAndWrittenAgainByOdfpyImportsByteIdentical) {
+    const std::string exported = inDir("clientes.ods");
+    const CliRun run = cli({"export", data(), "--output", exported});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "records exported: 4\n");
+    const std::string saved = inDir("guardado.ods");
+    const CliRun seen = python(OdfpyResave, {exported, saved});
+    ASSERT_EQ(seen.status, 0) << seen.err;
+    EXPECT_EQ(seen.out,
+              "tables ['Clientes']\n"
+              "ClienteNo|Nome|Telefone|Morada|NIB|NIF|Freguesia|EMail\n"
+              "1|João Gonçalves|(351)912345678|Rua 25 de Abril, nº 3; 2º Esq.|"
+              "000700000012345678906|012345678|São Sebastião|joao@example.pt\n"
+              "2|Maria da Conceição \"Sam\"|(   )213456789|Praça do Comércio|"
+              "0035 0123 00000000001 24|501234560|Santo António|\n"
+              "3||(   )         |Rua do Sol; 3º, \"A\"|PT50003300004536271845909||€ e ª|"
+              "ana@sapo.pt\n"
+              "0004|Águeda||||234567899||\n"
+              "nib string\n");
+    EXPECT_TRUE(importsAsTheOriginal({"--input", exported}));
+    EXPECT_TRUE(importsAsTheOriginal({"--input", saved}));
+}
+
+// LibreOffice Calc itself opens the spreadsheet and the workbook and saves each in its own
+// format again (as a user's Calc would): both import byte for byte.
+TEST_F(ExchangeTest, CalcSavesBothSpreadsheetsAgainByteIdentical) {
+    const std::string ods = inDir("clientes.ods");
+    const std::string xlsx = inDir("clientes.xlsx");
+    ASSERT_EQ(cli({"export", data(), "--output", ods}).status, 0);
+    ASSERT_EQ(cli({"export", data(), "--output", xlsx}).status, 0);
+    const std::string saved = inDir("calc");
+    std::filesystem::create_directory(saved);
+    // A profile of its own in the test's folder, so no user's Calc is touched.
+    const CliRun calc = run("/usr/bin/soffice",
+                            {"-env:UserInstallation=file://" + inDir("profile"), "--headless",
+                             "--convert-to", "ods", "--outdir", saved, xlsx},
+                            "", {"LC_ALL=C.UTF-8", "HOME=" + inDir("")});
+    ASSERT_EQ(calc.status, 0) << calc.err;
+    const CliRun calcXlsx =
+        run("/usr/bin/soffice",
+            {"-env:UserInstallation=file://" + inDir("profile"), "--headless", "--convert-to",
+             "xlsx:Calc MS Excel 2007 XML", "--outdir", saved, ods},
+            "", {"LC_ALL=C.UTF-8", "HOME=" + inDir("")});
+    ASSERT_EQ(calcXlsx.status, 0) << calcXlsx.err;
+    EXPECT_TRUE(importsAsTheOriginal({"--input", saved + "/clientes.ods"}));
+    EXPECT_TRUE(importsAsTheOriginal({"--input", saved + "/clientes.xlsx"}));
+}
+
+// Writes an OpenDocument spreadsheet argv[1] with odfpy: the header, then the cells of the Python
+// literal argv[2], each (value type, value, text).
+const char* const OdfpyWrite = R"(
+import ast, sys
+from odf.opendocument import OpenDocumentSpreadsheet
+from odf.table import Table, TableRow, TableCell
+from odf.text import P
+book = OpenDocumentSpreadsheet()
+table = Table(name="Folha1")
+rows = [[("string", None, n) for n in
+         ["ClienteNo", "Nome", "Telefone", "Morada", "NIB", "NIF", "Freguesia", "EMail"]]]
+rows += ast.literal_eval(sys.argv[2])
+for cells in rows:
+    row = TableRow()
+    for kind, value, text in cells:
+        if kind is None:
+            cell = TableCell()
+        elif kind == "float":
+            cell = TableCell(valuetype="float", value=value)
+        elif kind == "date":
+            cell = TableCell(valuetype="date", datevalue=value)
+        else:
+            cell = TableCell(valuetype=kind)
+        if text:
+            cell.addElement(P(text=text))
+        row.addElement(cell)
+    table.addElement(row)
+book.spreadsheet.addElement(table)
+book.save(sys.argv[1])
+)";
+
+TEST_F(CliTest, OpenDocumentDamageIsRefusedAsInWorkbooks) {
+    makeDataFile(data(), {{"1", "Ana"}});
+    const std::string none = "(None, None, None)";
+    struct Case {
+        std::string cells;
+        std::string err;
+    };
+    const Case cases[] = {
+        {"[[('float', '7', '7'), ('string', None, 'Rui'), " + none + ", " + none + ", " + none +
+             ", ('float', '123456789', '123456789')]]",
+         ""},
+        {"[[" + none + ", ('string', None, 'Rui'), " + none + ", " + none + ", " + none +
+             ", ('float', '12345678', '12345678')]]",
+         "line 2: NIF is a number cell (12345678)" + TurnedIntoNumber},
+        {"[[" + none + ", ('string', None, 'Rui'), " + none + ", " + none + ", " + none + ", " +
+             none + ", ('date', '2026-01-02', '02/01/2026')]]",
+         "line 2: cell G2 (Freguesia) is formatted as a date or a time, so it holds a serial "
+         "number (2026-01-02), not what was typed; format the column as text and type the "
+         "values again; nothing was added\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cells);
+        const std::string book = inDir("folha.ods");
+        const CliRun written = python(OdfpyWrite, {book, c.cells});
+        ASSERT_EQ(written.status, 0) << written.err;
+        const TFileSnapshot before = TFileSnapshot::Of(data());
+        const CliRun run = cli({"import", data(), "--input", book});
+        if (c.err.empty()) {
+            EXPECT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(recordsOf(data()).back(),
+                      (Texts{"7", "Rui", "", "", "", "123456789", "", ""}));
+        } else {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, c.err);
+            EXPECT_TRUE(FileUnchanged(before));
+        }
+    }
+}
+
 TEST_F(CliTest, ExchangeOptionsAreCheckedBeforeAnythingHappens) {
     makeDataFile(data(), {{"1", "Ana"}});
     const std::vector<std::vector<std::string>> cases = {
@@ -425,6 +662,10 @@ TEST_F(CliTest, ExchangeOptionsAreCheckedBeforeAnythingHappens) {
         {"import", data(), "--input", inDir("a.csv"), "--input", inDir("b.csv")},
         {"check", data(), "--output", inDir("c.csv")},
         {"export", data(), "--bogus"},
+        {"export", data(), "--separator", "|"},
+        {"export", data(), "--output", inDir("c.xlsx"), "--separator", ";"},
+        {"export", data(), "--output", inDir("c.ods"), "--encoding", "windows-1252"},
+        {"import", data(), "--separator", ";"},
     };
     const TFileSnapshot before = TFileSnapshot::Of(data());
     for (const std::vector<std::string>& args : cases) {

@@ -53,7 +53,7 @@ TEST_F(CliTest, MessagesFollowTheSystemLanguage) {
                   0u);
         // The store's message is the same in every language.
         const CliRun missing = cli({"info", inDir("nowhere.dat")}, "", c.environment);
-        EXPECT_EQ(missing.err, "malvorin-cli: File not found.\n");
+        EXPECT_EQ(missing.err, "malvorin-cli: " + inDir("nowhere.dat") + ": File not found.\n");
     }
 }
 
