@@ -33,7 +33,7 @@ repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }
 
 ana() { record 1 Ana '(   )         ' '' '' '' '' ''; }
 
-mkdir -p record_fuzzer list_load_fuzzer csv_import_fuzzer xlsx_import_fuzzer
+mkdir -p record_fuzzer list_load_fuzzer csv_import_fuzzer xlsx_import_fuzzer ods_import_fuzzer
 
 # --- record_fuzzer: one record's bytes
 : >record_fuzzer/empty
@@ -72,6 +72,8 @@ printf '%s\n%s\n' "$header" "4,$(repeat 230 n),,,,,," >csv_import_fuzzer/long-na
 printf '%s\n%b\n' "$header" '5,"Dora"x,,,,,,' >csv_import_fuzzer/bad-quote.csv
 printf '%s\n%b\n' "$header" '6,\xc5\x81ukasz,,,,,,' >csv_import_fuzzer/not-ansi.csv
 printf '%s\n\n' "$header" >csv_import_fuzzer/empty-line.csv
+printf '%s\r\n%b\r\n\r\n' "$header" '8,A\x13na,,,,,,' >csv_import_fuzzer/control-blank-end.csv
+printf '\xff\xfeC\0l\0' >csv_import_fuzzer/utf16.csv
 printf '%s\r\n%b\r\n' "$(echo "$header" | tr , ';')" \
     '7;Eva;;"Rua 1; 2\xba";"7,00000123456789E+017";123456789,0;Lapa;' >csv_import_fuzzer/semicolon-1252.csv
 
@@ -116,6 +118,59 @@ write("shared.xlsx", '<row r="2"><c r="A2"><v>1</v></c><c r="B2" t="s"><v>0</v><
       '<c r="F3"><v>123456789</v></c></row>')
 write("inline.xlsx", '<row r="2">' + inline("A2", "2") + inline("B2", "Rui_x000D__x005F_x0041_")
       + inline("C2", "(351)912345678") + '</row>')
+styles = ('<?xml version="1.0"?><styleSheet xmlns="http://schemas.openxmlformats.org/'
+          'spreadsheetml/2006/main"><numFmts><numFmt numFmtId="164" formatCode="d-mmm"/>'
+          '</numFmts><cellXfs><xf numFmtId="0"/><xf numFmtId="14"/><xf numFmtId="164"/>'
+          '</cellXfs></styleSheet>')
+def write_styled(name, rows):
+    with zipfile.ZipFile("xlsx_import_fuzzer/" + name, "w", zipfile.ZIP_STORED) as z:
+        for part, text in [("_rels/.rels", rels), ("xl/workbook.xml", workbook),
+                           ("xl/_rels/workbook.xml.rels", book_rels.replace(
+                               '</Relationships>', '<Relationship Id="rId3" Type="http://'
+                               'schemas.openxmlformats.org/officeDocument/2006/relationships/'
+                               'styles" Target="styles.xml"/></Relationships>')),
+                           ("xl/sharedStrings.xml", shared), ("xl/styles.xml", styles),
+                           ("xl/worksheets/sheet1.xml", sheet(rows))]:
+            z.writestr(zipfile.ZipInfo(part, date_time=(2026, 1, 1, 0, 0, 0)), text)
+write_styled("styles.xlsx", '<row r="2"><c r="B2" s="2"><v>3</v></c><c r="G2" s="1">'
+             '<v>46054</v></c></row><row r="3"><c r="B3" t="str"><f>B1</f><v>a_xD83D__xDE00_</v></c>'
+             '<c r="C3" t="e"><v>#N/A</v></c><c r="F3"><f>A1</f></c></row>')
+write("nested.xlsx", '<row r="2"><c r="B2" t="inlineStr"><is><t>' + '<a>' * 30 + '</a>' * 30
+      + '</t></is></c><c r="D2" t="inlineStr"><is><r><t>x</t></r><rPh><t>y</t></rPh></is></c>'
+      '</row><x:row xmlns:x="urn:other" r="3"><c r="B3" t="inlineStr"><is><t>z</t></is></c>'
+      '</x:row>')
 write("damage.xlsx", '<row r="2"><c r="E2"><v>7.00000123456789E+17</v></c></row>'
       '<row r="3"><c r="F3"><v>12345678.5</v></c><c r="G3" t="b"><v>1</v></c></row>')
+PYTHON
+
+# --- ods_import_fuzzer: small OpenDocument spreadsheets, their parts stored uncompressed
+/usr/bin/python3 - <<'PYTHON'
+import zipfile
+names = ["ClienteNo", "Nome", "Telefone", "Morada", "NIB", "NIF", "Freguesia", "EMail"]
+spaces = ('xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0" '
+          'xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0" '
+          'xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0" '
+          'xmlns:calcext="urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0"')
+def cell(text):
+    return '<table:table-cell office:value-type="string"><text:p>%s</text:p></table:table-cell>' % text
+header = '<table:table-row>' + ''.join(cell(n) for n in names) + '</table:table-row>'
+def write(name, rows):
+    content = ('<?xml version="1.0" encoding="UTF-8"?><office:document-content ' + spaces +
+               '><office:body><office:spreadsheet><table:table table:name="Clientes">' + header +
+               rows + '</table:table></office:spreadsheet></office:body></office:document-content>')
+    with zipfile.ZipFile("ods_import_fuzzer/" + name, "w", zipfile.ZIP_STORED) as z:
+        for part, text in [("mimetype", "application/vnd.oasis.opendocument.spreadsheet"),
+                           ("content.xml", content)]:
+            z.writestr(zipfile.ZipInfo(part, date_time=(2026, 1, 1, 0, 0, 0)), text)
+write("header.ods", "")
+write("texts.ods", '<table:table-row>' + cell("1") + cell("Jo\u00e3o<text:s text:c=\"2\"/>Silva") +
+      cell("(351)912345678") + cell("Rua<text:s/>1 <text:span>2</text:span>") + '</table:table-row>'
+      '<table:table-row table:number-rows-repeated="3">' + cell("2") + cell("Ana") +
+      '<table:table-cell table:number-columns-repeated="6"/></table:table-row>')
+write("damage.ods", '<table:table-row><table:table-cell office:value-type="float" '
+      'office:value="12345678"/><table:table-cell office:value-type="date" '
+      'office:date-value="2026-01-02"/><table:table-cell table:formula="of:=1/0" '
+      'office:value-type="float" office:value="0" calcext:value-type="error">'
+      '<text:p>#DIV/0!</text:p></table:table-cell><table:table-cell table:formula="of:=A1"/>'
+      '</table:table-row>')
 PYTHON
