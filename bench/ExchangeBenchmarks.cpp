@@ -1,13 +1,17 @@
 // The companion's exchange with spreadsheets: malvorin-cli export and import of N clients to
-// and from a workbook (.xlsx), against today's CSV export and a CSV import in the same run.
-// Each iteration runs the real program as a process, as a user does, on the generated files in
-// the page cache; its start (a few milliseconds) is part of every figure alike.
+// and from a workbook (.xlsx) and an OpenDocument spreadsheet (.ods), against the CSV export
+// and import in the same run. Each iteration runs the real program as a process, as a user
+// does, on the generated files in the page cache; its start (a few milliseconds) is part of
+// every figure alike. "peak_MB" is the largest resident memory of the program over the
+// iterations, as the system counts it.
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -22,6 +26,9 @@ extern char** environ;
 namespace bench {
 
 namespace {
+
+// The largest resident memory of the runs so far, in kilobytes.
+long PeakKb = 0;
 
 // Runs malvorin-cli with arguments, standard output into output (or nowhere), in English.
 // Empty when it exited with 0, else what went wrong.
@@ -45,8 +52,10 @@ std::string RunCli(const std::vector<std::string>& arguments, const std::string&
         return std::string("cannot start malvorin-cli: ") + std::strerror(spawned);
     }
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    PeakKb = std::max(PeakKb, usage.ru_maxrss);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return "malvorin-cli " + arguments.front() + " failed";
     }
@@ -74,6 +83,7 @@ void Finish(benchmark::State& state, std::int64_t records, const std::string& fa
         return;
     }
     CountRecords(state, records);
+    state.counters["peak_MB"] = double(PeakKb) / 1024.0;
 }
 
 // Today's export: CSV on standard output, here into a file.
@@ -82,6 +92,7 @@ void BM_ExportCsv(benchmark::State& state) {
     const std::string& data = TDataFiles::Instance().Clients(n);
     const std::string out = TDataFiles::Instance().NewEmptyFile("export-stdout.csv");
     std::string failure;
+    PeakKb = 0;
     for (auto _ : state) {
         failure = RunCli({"export", data}, out);
         if (!failure.empty()) {
@@ -97,6 +108,7 @@ void BM_ExportTo(benchmark::State& state, const std::string& suffix) {
     const std::string& data = TDataFiles::Instance().Clients(n);
     const std::string out = TDataFiles::Instance().NewEmptyFile("export" + suffix);
     std::string failure;
+    PeakKb = 0;
     for (auto _ : state) {
         failure = RunCli({"export", data, "--output", out});
         if (!failure.empty()) {
@@ -112,6 +124,7 @@ void BM_ImportFrom(benchmark::State& state, const std::string& suffix) {
     const std::string& in = ExchangeFile(n, suffix);
     const std::string data = TDataFiles::Instance().NewEmptyFile("import.dat");
     std::string failure = in.empty() ? "the file to import could not be made" : "";
+    PeakKb = 0;
     for (auto _ : state) {
         if (!failure.empty()) {
             break;
@@ -143,8 +156,10 @@ void RegisterExchangeBenchmarks(const std::vector<std::int64_t>& counts) {
     sized(benchmark::RegisterBenchmark("BM_ExportCsv", BM_ExportCsv));
     sized(benchmark::RegisterBenchmark("BM_ExportCsvFile", BM_ExportTo, std::string(".csv")));
     sized(benchmark::RegisterBenchmark("BM_ExportXlsx", BM_ExportTo, std::string(".xlsx")));
+    sized(benchmark::RegisterBenchmark("BM_ExportOds", BM_ExportTo, std::string(".ods")));
     sized(benchmark::RegisterBenchmark("BM_ImportCsv", BM_ImportFrom, std::string(".csv")));
     sized(benchmark::RegisterBenchmark("BM_ImportXlsx", BM_ImportFrom, std::string(".xlsx")));
+    sized(benchmark::RegisterBenchmark("BM_ImportOds", BM_ImportFrom, std::string(".ods")));
 }
 
 }  // namespace bench

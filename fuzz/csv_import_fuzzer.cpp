@@ -17,6 +17,7 @@
 #include "Csv.h"
 #include "CsvFormat.h"
 #include "Exchange.h"
+#include "ExchangeLimits.h"
 #include "FuzzCheck.h"
 #include "InputFile.h"
 
@@ -36,7 +37,7 @@ bool ReadAll(std::string_view input, std::vector<CsvRecord>& records) {
         while (reader.Next(record)) {
             FUZZ_CHECK(records.empty() || record.line > records.back().line);
             records.push_back(record);
-            FUZZ_CHECK(record.fieldCount == record.fields.size());
+            FUZZ_CHECK(record.fields.size() == std::min(record.fieldCount, MaxFieldsKept));
         }
         return true;
     } catch (const TRowError& error) {
@@ -49,6 +50,12 @@ void CheckCsvRoundTrip(std::string_view input) {
     std::vector<CsvRecord> records;
     if (!ReadAll(input, records)) {
         return;
+    }
+    // A record of more fields than are kept cannot be written again whole.
+    for (const CsvRecord& record : records) {
+        if (record.fieldCount > record.fields.size()) {
+            return;
+        }
     }
     // The reader skips one byte order mark at the start; one in front keeps a first field
     // that starts with those bytes.

@@ -55,9 +55,14 @@ void TXmlPart::Stop(std::exception_ptr failure) {
 }
 
 // Exceptions never pass through expat's frames: a handler's is kept, the parser stopped, and
-// the exception raised again once XML_Parse has returned.
+// the exception raised again once XML_Parse has returned. expat may still report what it had
+// read (the end of an element whose start failed): after a failure nothing more reaches the
+// handler.
 void TXmlPart::OnStart(void* self, const char* name, const char** attributes) {
     auto& part = *static_cast<TXmlPart*>(self);
+    if (part.failure_) {
+        return;
+    }
     try {
         if (++part.depth_ > MaxXmlDepth) {
             part.Refuse(Tr("its elements nest deeper than %1", MaxXmlDepth));
@@ -76,6 +81,9 @@ void TXmlPart::OnStart(void* self, const char* name, const char** attributes) {
 
 void TXmlPart::OnEnd(void* self, const char* name) {
     auto& part = *static_cast<TXmlPart*>(self);
+    if (part.failure_) {
+        return;
+    }
     try {
         --part.depth_;
         part.handler_.End(name);
@@ -86,6 +94,9 @@ void TXmlPart::OnEnd(void* self, const char* name) {
 
 void TXmlPart::OnText(void* self, const char* text, int length) {
     auto& part = *static_cast<TXmlPart*>(self);
+    if (part.failure_) {
+        return;
+    }
     try {
         part.handler_.Text(std::string_view(text, std::size_t(length)));
     } catch (...) {
@@ -95,6 +106,9 @@ void TXmlPart::OnText(void* self, const char* text, int length) {
 
 void TXmlPart::OnDoctype(void* self, const char*, const char*, const char*, int) {
     auto& part = *static_cast<TXmlPart*>(self);
+    if (part.failure_) {
+        return;
+    }
     try {
         part.Refuse(Tr("it has a document type declaration"));
     } catch (...) {
