@@ -29,20 +29,36 @@ const std::vector<TCliCommand>& Table() {
                       .valueName = TrNoop("OUT"),
                       .value = TCliValue::Text,
                       .help = TrNoop("Writes to OUT instead: a workbook when OUT ends in .xlsx, "
-                                     "CSV when it ends in .csv. OUT is written under a temporary "
-                                     "name beside it and renamed into place once complete, so an "
+                                     "an OpenDocument spreadsheet when it ends in .ods, CSV when "
+                                     "it ends in .csv. OUT is written under a temporary name "
+                                     "beside it and renamed into place once complete, so an "
                                      "existing OUT is replaced whole or not at all, and then "
                                      "\"records exported: N\" is printed on standard output."),
-                      .check = CheckExchangeFileName}},
-         .help = TrNoop("Writes every record of FILE, in file order, as CSV to standard output."),
+                      .check = CheckExchangeFileName},
+                     {.name = "--separator",
+                      .valueName = ";",
+                      .value = TCliValue::Text,
+                      .help = TrNoop("Separates a CSV's fields with ; (as a spreadsheet set up "
+                                     "for Portugal reads them) instead of ,."),
+                      .check = CheckSeparator},
+                     {.name = "--encoding",
+                      .valueName = "windows-1252",
+                      .value = TCliValue::Text,
+                      .help = TrNoop("Writes a CSV in Windows-1252 (cp1252) instead of UTF-8 "
+                                     "(utf-8, utf8); not for a workbook."),
+                      .check = CheckEncoding}},
+         .help = TrNoop("Writes the records FILE holds when the export starts, in file order, as "
+                        "CSV to standard output; records another program adds meanwhile are not "
+                        "written, and a note says so."),
          .run = RunExport},
         {.name = "import",
          .positionals = {File},
          .options = {{.name = "--input",
                       .valueName = TrNoop("IN"),
                       .value = TCliValue::Text,
-                      .help = TrNoop("Reads IN instead: a workbook when IN ends in .xlsx, CSV "
-                                     "when it ends in .csv."),
+                      .help = TrNoop("Reads IN instead: a workbook when IN ends in .xlsx, an "
+                                     "OpenDocument spreadsheet when it ends in .ods, CSV when it "
+                                     "ends in .csv."),
                       .check = CheckExchangeFileName},
                      {.name = "--encoding",
                       .valueName = "windows-1252",
@@ -52,7 +68,9 @@ const std::vector<TCliCommand>& Table() {
                       .check = CheckEncoding}},
          .help = TrNoop("Reads the records of a CSV on standard input and adds them to the end of "
                         "FILE, in order. On success prints \"records added: N\" on standard "
-                        "output."),
+                        "output. A FILE that is itself a workbook, a spreadsheet, a CSV or any zip "
+                        "is refused before anything is written (FILE and IN given the wrong way "
+                        "round)."),
          .run = RunImport},
         {.name = "check",
          .positionals = {File},
@@ -80,39 +98,47 @@ stored as Windows-1252.
 )");
 
 const char* const Formats = TrNoop(
-    R"(Workbooks (.xlsx): one sheet "Clientes", the header row below, one row per record; every cell
-is a text cell, so NIB, NIF and phone keep every digit and leading zero. import reads the first
-sheet: text cells, and number cells that hold a whole number of at most 15 digits (taken as
-their digits); a row without any value is no record.
+    R"(Workbooks (.xlsx) and OpenDocument spreadsheets (.ods): one sheet "Clientes", the header row
+below, one row per record; every cell is a text cell in a column formatted as text, so NIB,
+NIF and phone keep every digit and leading zero. import reads the first sheet: text cells as
+they are, and number cells that hold a whole number of at most 15 digits in ClienteNo,
+Telefone and NIF (a NIF of 9 digits) as their digits; a row without any value is no record.
 
 CSV (RFC 4180): the first line is the header
     ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail
-then one line per record with these eight fields. A field holding a comma, a double quote,
-a carriage return or a line feed is put in double quotes, and a double quote inside it is
-written twice. export writes UTF-8 without byte order mark and ends every line with CR LF.
+then one line per record with these eight fields. A field holding the separator, a double
+quote, a carriage return or a line feed is put in double quotes, and a double quote inside it
+is written twice. export writes UTF-8 without byte order mark and ends every line with CR LF.
 import takes "," or ";" between the fields (as the header line has them), lines ending with
-CR LF or LF, line breaks inside quoted fields and a UTF-8 byte order mark; the text is UTF-8,
-or Windows-1252 with --encoding windows-1252.
+CR LF or LF, one empty line at the very end and a UTF-8 byte order mark; the text is UTF-8, or
+Windows-1252 with --encoding windows-1252. A file saved as UTF-16 is refused with how to save
+it instead.
 
 Spreadsheet damage: a spreadsheet that takes a column of digits for numbers loses digits (a
-NIB becomes 7,00000123456789E+017, 012345678 becomes 12345678). import refuses a ClienteNo,
-Telefone, NIB or NIF in scientific notation or with a decimal separator, a NIB number cell and
-any number cell that is not a whole number of at most 15 digits, saying that the spreadsheet
-turned the text into a number.
+NIB becomes 7,00000123456789E+017, 012345678 becomes 12345678). import refuses, saying what
+the spreadsheet did: in a CSV, a ClienteNo, Telefone, NIB or NIF in scientific notation or with
+a decimal separator; in a sheet, a number cell in Nome, Morada, NIB, Freguesia or EMail, one
+that is not a whole number of at most 15 digits, a NIF number of fewer than 9 digits, a cell
+formatted as a date or a time, a true/false or error value, and a formula whose value the
+file does not keep.
 
 import is all or nothing: when any line is wrong (a wrong header, not eight fields, a quote
-out of place, bytes that are not UTF-8, a character that Windows-1252 cannot hold, spreadsheet
-damage) it prints "line N: " and the reason on standard error, adds nothing and exits with 1.
-N is the line a record starts on (the header is line 1), for a workbook the sheet's row. A
-text longer than its field's room is cut to it, as the registration window does (ClienteNo 20,
-Nome 200, Telefone 70, Morada 100, NIB 70, NIF 70, Freguesia 100, EMail 100 characters); each
-cut is noted on standard error. All records are added in one step under the file's lock; if
-writing fails, the file is left as it was. An import stopped by force (killed, a power cut)
-may leave the first part of its records; the earlier records are never touched.
+out of place, bytes that are not UTF-8, a control character, a character that Windows-1252
+cannot hold, a text longer than a spreadsheet cell's 32,767 characters, spreadsheet damage) it
+prints "line N: " and the reason on standard error, adds nothing and exits with 1. N is the
+line a record starts on (the header is line 1), for a sheet the sheet's row. A text longer
+than its field's room is cut to it, as the registration window does (ClienteNo 20, Nome 200,
+Telefone 70, Morada 100, NIB 70, NIF 70, Freguesia 100, EMail 100 characters); each cut is
+noted on standard error. Every record is checked first and kept in a temporary file, then
+they are added under the file's lock in batches, in memory that does not grow with the input;
+if writing fails, the file is left as it was, its bytes after the last whole record too. An
+import stopped by force (killed, a power cut) may leave the first part of its records; the
+earlier records are never touched.
 
 FILE is a path as the system takes it. A failure prints "malvorin-cli: " and the reason on
-standard error. Messages follow the system's language (Portuguese or English); the data
-file's own messages ("File not found" ...) are always those of the data file.
+standard error; a failure of the data file names it, then gives the data file's own message
+("FILE: File not found."), which is the same in every language. Other messages follow the
+system's language (Portuguese or English).
 
 Exit status: 0 done, 1 failed (check: something found), 2 wrong usage.
 )");

@@ -1,7 +1,7 @@
 // malvorin-cli: the data file from the command line. Takes clients to and from a spreadsheet
-// (CSV or .xlsx workbooks), checks a file's records, tells how many records a file holds, and
-// makes new empty data files. Each command is a row of cli/CliCommands.cpp and a function in
-// cli/commands/; this is the dispatch between them.
+// (CSV, .xlsx workbooks, .ods OpenDocument spreadsheets), checks a file's records, tells how many
+// records a file holds, and makes new empty data files. Each command is a row of
+// cli/CliCommands.cpp and a function in cli/commands/; this is the dispatch between them.
 //
 // Exit status: 0 done (check: nothing found), 1 failed (nothing was changed by a failed import;
 // check: something found), 2 wrong usage.
@@ -15,9 +15,10 @@
 #include "CliCommands.h"
 #include "CliText.h"
 #include "ClientStore.h"
-#include "ClientXlsx.h"
 #include "CommandLine.h"
 #include "CommandSupport.h"
+#include "ExchangeFormat.h"
+#include "InputFile.h"
 #include "Messages.h"
 #include "OutputFile.h"
 
@@ -58,7 +59,17 @@ int Run(const std::vector<std::string>& args) {
     }
     try {
         const std::vector<std::string> rest(args.begin() + 1, args.end());
-        return command->run(ParseCommandLine(CliCommands(), *command, rest));
+        const TCliArguments arguments = ParseCommandLine(CliCommands(), *command, rest);
+        try {
+            return command->run(arguments);
+        } catch (const ClientFileError& error) {
+            // The data file's message as the window shows it, after the file it is about.
+            if (arguments.Positionals().empty()) {
+                throw;
+            }
+            PrintError(arguments.Positional(0) + ": " + ErrorBoxText(error.what()));
+            return ExitFailed;
+        }
     } catch (const TUsageError& error) {
         return Usage(command, error.message);
     }
@@ -80,7 +91,9 @@ int main(int argc, char** argv) {
         PrintError(error.message + ".");
     } catch (const OutputFileError& error) {
         PrintError(std::string(error.what()) + ".");
-    } catch (const XlsxError& error) {
+    } catch (const TFormatError& error) {
+        PrintError(std::string(error.what()) + ".");
+    } catch (const TInputError& error) {
         PrintError(std::string(error.what()) + ".");
     } catch (const std::bad_alloc&) {
         PrintError(Tr("not enough memory."));

@@ -1,7 +1,7 @@
 #pragma once
 // What the companion's commands share: the exit statuses, the way a failure is printed, the
-// standard streams, the input files an import reads, the exchange format a file name asks for,
-// and the checks of the option values several commands take.
+// standard streams, the exchange options a command was given, and the checks of the option
+// values several commands take.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +12,9 @@
 
 #include "ClientRecord.h"
 #include "ClientStore.h"
+#include "ExchangeFormat.h"
+
+class TCliArguments;
 
 constexpr int ExitOk = 0;
 constexpr int ExitFailed = 1;  // and for check: something was found
@@ -19,9 +22,6 @@ constexpr int ExitUsage = 2;
 
 // Records read from the file per system call while exporting or checking.
 constexpr std::size_t ReadBatch = 4096;
-
-// The largest input file an import reads (a workbook of a million clients is about 60 MB).
-constexpr std::int64_t MaxInputBytes = std::int64_t(1) << 30;
 
 // "malvorin-cli: " and text on standard error, as one line.
 void PrintError(std::string_view text);
@@ -36,19 +36,17 @@ void WriteOut(std::string_view bytes);
 // Flushes standard output; throws StreamError when what was written did not all get out.
 void FinishOut();
 
-// All of standard input; throws StreamError.
-std::string ReadAllInput();
-// The whole regular file at path, at most MaxInputBytes of it; throws StreamError.
-std::string ReadInputFile(const std::string& path);
-
-// The exchange format a file name asks for by its suffix.
-enum class TFormat { Csv, Xlsx };
-std::optional<TFormat> FormatOf(const std::string& path);
-
-// Checks of option values (TCliCheck): a file name that ends in .csv or .xlsx; an encoding,
-// windows-1252 or utf-8 (cp1252 and utf8 as aliases, any case), given back in that form.
+// Checks of option values (TCliCheck): a file name that ends as a format's does (.csv, .xlsx,
+// .ods); an encoding, windows-1252 or utf-8 (cp1252 and utf8 as aliases, any case), given back
+// in that form; a CSV separator, "," or ";".
 std::optional<std::string> CheckExchangeFileName(std::string& path);
 std::optional<std::string> CheckEncoding(std::string& encoding);
+std::optional<std::string> CheckSeparator(std::string& separator);
+
+// The options of the format of file (the file named by --output or --input, or standard
+// output or input when nothing): --encoding and --separator. TUsageError when the format takes
+// one of them not ("--encoding is for CSV; a workbook says its own").
+TFormatOptions FormatOptionsOf(const TCliArguments& arguments, const TExchangeFormat& format);
 
 // Calls each(batch) for the records of file in file order, a batch at a time.
 template <typename Each>

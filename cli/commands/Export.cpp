@@ -1,68 +1,65 @@
-// export FILE [--output OUT]: every record of FILE, as CSV on standard output or into OUT.
+// export FILE [--output OUT] [--separator ;] [--encoding windows-1252]: the records FILE holds
+// when the export starts, as CSV on standard output or into OUT in the format its name asks for.
 
+#include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
-#include <string_view>
-#include <vector>
 
 #include "CliText.h"
-#include "ClientCsv.h"
-#include "ClientRecord.h"
 #include "ClientStore.h"
-#include "ClientXlsx.h"
 #include "CommandLine.h"
 #include "CommandSupport.h"
 #include "Commands.h"
-#include "Csv.h"
+#include "Exchange.h"
+#include "ExchangeFormat.h"
 #include "OutputFile.h"
 
 namespace {
 
-// Writes the CSV of file to write(bytes), a batch at a time.
-template <typename Write>
-void WriteCsv(TClientFile& file, Write write) {
-    std::string out = ClientCsvHeader();
-    out.append(CsvLineEnd);
-    ForEachBatch(file, [&](const std::vector<TClientRecord>& batch) {
-        for (const TClientRecord& record : batch) {
-            AppendClientCsvLine(out, record);
-        }
-        write(out);
-        out.clear();
-    });
-    write(out);
-}
+// Standard output as a writer's sink.
+class TStandardOutput : public TByteSink {
+  public:
+    void Write(std::string_view bytes) override { WriteOut(bytes); }
+};
 
 }  // namespace
 
 int RunExport(const TCliArguments& arguments) {
-    TClientFile file;
-    file.Open(arguments.Positional(0), TOpenMode::ReadOnly);
+    const std::string& path = arguments.Positional(0);
     const std::optional<std::string> out = arguments.Value("--output");
+    const TExchangeFormat& format = out ? *FormatFor(*out) : StandardStreamFormat();
+    const TFormatOptions options = FormatOptionsOf(arguments, format);
+
+    TClientFile file;
+    file.Open(path, TOpenMode::ReadOnly);
+    // The records the file holds now are the export's, however many another program adds.
+    const TRecordPosition records = file.RecordCount();
     if (!out) {
-        WriteCsv(file, WriteOut);
+        TStandardOutput standardOutput;
+        const std::unique_ptr<TRecordWriter> writer =
+            format.openWriter(standardOutput, options, records);
+        ExportRecords(file, records, *writer);
         FinishOut();
         return ExitOk;
     }
-    const TRecordPosition records = file.RecordCount();
-    TOutputFile output(*out);
-    if (FormatOf(*out) == TFormat::Xlsx) {
-        if (records > XlsxMaxRows - 1) {
-            PrintError(Tr("%1 records do not fit in a sheet (at most %2); export them as CSV.",
-                          records, XlsxMaxRows - 1));
-            return ExitFailed;
-        }
-        TClientXlsxWriter workbook(output.TemporaryPath());
-        ForEachBatch(file, [&](const std::vector<TClientRecord>& batch) {
-            for (const TClientRecord& record : batch) {
-                workbook.Add(record);
-            }
-        });
-        workbook.Close();
-    } else {
-        WriteCsv(file, [&output](std::string_view bytes) { output.Write(bytes); });
+    if (format.maxRecords && records > *format.maxRecords) {
+        PrintError(Tr("%1 records do not fit in a sheet (at most %2); export them as CSV.", records,
+                      *format.maxRecords));
+        return ExitFailed;
     }
+    TOutputFile output(*out);
+    const std::unique_ptr<TRecordWriter> writer = format.openWriter(output, options, records);
+    ExportRecords(file, records, *writer);
     output.Commit();
     WriteOut(Tr("records exported: %1\n", records));
     FinishOut();
+    if (const TRecordPosition now = file.RecordCount(); now > records) {
+        std::fprintf(stderr, "%s\n",
+                     Tr("%1 gained %2 records while they were exported; OUT holds the %3 it "
+                        "held at the start",
+                        path, now - records, records)
+                         .c_str());
+    }
     return ExitOk;
 }

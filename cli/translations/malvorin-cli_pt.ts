@@ -100,22 +100,6 @@
         <translation>%1 campos onde o cabeçalho tem %2</translation>
     </message>
     <message>
-        <source>cannot write the workbook: %1</source>
-        <translation>não é possível escrever o livro: %1</translation>
-    </message>
-    <message>
-        <source>not a workbook this program reads: %1</source>
-        <translation>não é um livro que este programa leia: %1</translation>
-    </message>
-    <message>
-        <source>the zip is damaged (%1)</source>
-        <translation>o zip está danificado (%1)</translation>
-    </message>
-    <message>
-        <source>it unpacks to far more than a workbook of clients does</source>
-        <translation>descomprime-se em muito mais do que um livro de clientes</translation>
-    </message>
-    <message>
         <source>it is not a zip (%1)</source>
         <translation>não é um zip (%1)</translation>
     </message>
@@ -126,14 +110,6 @@
     <message>
         <source>%1 cannot be read (%2)</source>
         <translation>%1 não pode ser lido (%2)</translation>
-    </message>
-    <message>
-        <source>%1 has a document type declaration</source>
-        <translation>%1 tem uma declaração de tipo de documento</translation>
-    </message>
-    <message>
-        <source>%1 is not well-formed XML (%2)</source>
-        <translation>%1 não é XML bem formado (%2)</translation>
     </message>
     <message>
         <source>cell %1%2</source>
@@ -152,10 +128,6 @@
         <translation>%1 contém o erro %2, não um texto</translation>
     </message>
     <message>
-        <source>%1 holds a date or a value of type %2, not a text</source>
-        <translation>%1 contém uma data ou um valor do tipo %2, não um texto</translation>
-    </message>
-    <message>
         <source>%1 lists no sheet</source>
         <translation>%1 não indica nenhuma folha</translation>
     </message>
@@ -164,24 +136,8 @@
         <translation>a primeira folha de %1 não tem conteúdo</translation>
     </message>
     <message>
-        <source>cannot write the workbook: no memory or no temporary file</source>
-        <translation>não é possível escrever o livro: sem memória ou sem ficheiro temporário</translation>
-    </message>
-    <message>
         <source>the first row is not the header %1</source>
         <translation>a primeira linha não é o cabeçalho %1</translation>
-    </message>
-    <message>
-        <source>the rows of %1 are not in order</source>
-        <translation>as linhas de %1 não estão por ordem</translation>
-    </message>
-    <message>
-        <source>%1 has rows beyond the last row a sheet holds</source>
-        <translation>%1 tem linhas para lá da última que uma folha comporta</translation>
-    </message>
-    <message>
-        <source>%1 has a cell reference out of place</source>
-        <translation>%1 tem uma referência de célula fora do lugar</translation>
     </message>
     <message>
         <source>cell %1%2 holds a value, but the header has %3 columns</source>
@@ -214,10 +170,6 @@
     <message>
         <source>cannot write standard output: %1</source>
         <translation>não é possível escrever na saída padrão: %1</translation>
-    </message>
-    <message>
-        <source>cannot read standard input: %1</source>
-        <translation>não é possível ler a entrada padrão: %1</translation>
     </message>
     <message>
         <source>cannot read %1: %2</source>
@@ -316,10 +268,6 @@ bytes finais: %2
         <translation>%1 precisa de um valor</translation>
     </message>
     <message>
-        <source>%1 must end in .csv or .xlsx</source>
-        <translation>%1 tem de terminar em .csv ou .xlsx</translation>
-    </message>
-    <message>
         <source>--encoding takes windows-1252 or utf-8, not &quot;%1&quot;</source>
         <translation>--encoding aceita windows-1252 ou utf-8, não &quot;%1&quot;</translation>
     </message>
@@ -396,22 +344,6 @@ bytes finais: %2
   bytes finais: 24</translation>
     </message>
     <message>
-        <source>Writes every record of FILE, in file order, as CSV to standard output.</source>
-        <translation>Escreve todos os registos de FICHEIRO, pela ordem do ficheiro, como CSV na saída padrão.</translation>
-    </message>
-    <message>
-        <source>Writes to OUT instead: a workbook when OUT ends in .xlsx, CSV when it ends in .csv. OUT is written under a temporary name beside it and renamed into place once complete, so an existing OUT is replaced whole or not at all, and then &quot;records exported: N&quot; is printed on standard output.</source>
-        <translation>Escreve antes em SAIDA: um livro quando SAIDA termina em .xlsx, CSV quando termina em .csv. SAIDA é escrita com um nome temporário ao seu lado e só depois de completa toma o seu nome, por isso uma SAIDA existente é substituída inteira ou não é tocada, e depois mostra &quot;registos exportados: N&quot; na saída padrão.</translation>
-    </message>
-    <message>
-        <source>Reads the records of a CSV on standard input and adds them to the end of FILE, in order. On success prints &quot;records added: N&quot; on standard output.</source>
-        <translation>Lê os registos de um CSV na entrada padrão e adiciona-os ao fim de FICHEIRO, pela mesma ordem. Quando consegue, mostra &quot;registos adicionados: N&quot; na saída padrão.</translation>
-    </message>
-    <message>
-        <source>Reads IN instead: a workbook when IN ends in .xlsx, CSV when it ends in .csv.</source>
-        <translation>Lê antes ENTRADA: um livro quando ENTRADA termina em .xlsx, CSV quando termina em .csv.</translation>
-    </message>
-    <message>
         <source>Reads the CSV as Windows-1252 (cp1252) instead of UTF-8 (utf-8, utf8); not for a workbook.</source>
         <translation>Lê o CSV como Windows-1252 (cp1252) em vez de UTF-8 (utf-8, utf8); não serve para um livro.</translation>
     </message>
@@ -432,80 +364,320 @@ bytes com oito textos cada um, guardados em Windows-1252.
 </translation>
     </message>
     <message>
-        <source>Workbooks (.xlsx): one sheet &quot;Clientes&quot;, the header row below, one row per record; every cell
-is a text cell, so NIB, NIF and phone keep every digit and leading zero. import reads the first
-sheet: text cells, and number cells that hold a whole number of at most 15 digits (taken as
-their digits); a row without any value is no record.
+        <source>cell %1%2 (%3)</source>
+        <translation>a célula %1%2 (%3)</translation>
+    </message>
+    <message>
+        <source>%1 is formatted as a date or a time, so it holds a serial number (%2), not what was typed; format the column as text and type the values again</source>
+        <translation>%1 está formatada como data ou hora, por isso contém um número de série (%2), não o que foi escrito; formate a coluna como texto e escreva os valores de novo</translation>
+    </message>
+    <message>
+        <source>%1 holds a formula whose value the file does not keep; let the spreadsheet calculate it and save the file again</source>
+        <translation>%1 contém uma fórmula cujo valor o ficheiro não guarda; deixe a folha de cálculo calculá-la e guarde o ficheiro de novo</translation>
+    </message>
+    <message>
+        <source>and %1 more notes like these</source>
+        <translation>e mais %1 notas como estas</translation>
+    </message>
+    <message>
+        <source>%1 holds the control character %2 at character %3, which no client's text holds (a file saved in the wrong character set has them in place of letters such as € and –)</source>
+        <translation>%1 contém o carácter de controlo %2 no carácter %3, que nenhum texto de cliente contém (um ficheiro guardado com o conjunto de caracteres errado tem-nos no lugar de letras como € e –)</translation>
+    </message>
+    <message>
+        <source>%1 has %2 characters, more than a spreadsheet cell holds (%3)</source>
+        <translation>%1 tem %2 caracteres, mais do que uma célula de folha de cálculo comporta (%3)</translation>
+    </message>
+    <message>
+        <source>field %1 is longer than a spreadsheet cell holds (%2 characters)</source>
+        <translation>o campo %1 é mais longo do que uma célula de folha de cálculo comporta (%2 caracteres)</translation>
+    </message>
+    <message>
+        <source>the data file lost records while it was exported: it held %1 at the start</source>
+        <translation>o ficheiro de dados perdeu registos enquanto era exportado: tinha %1 no início</translation>
+    </message>
+    <message>
+        <source> or </source>
+        <translation> ou </translation>
+    </message>
+    <message>
+        <source>standard input</source>
+        <translation>a entrada padrão</translation>
+    </message>
+    <message>
+        <source>%1 must end in %2</source>
+        <translation>%1 tem de terminar em %2</translation>
+    </message>
+    <message>
+        <source>it is UTF-16 (Unicode) text, which import does not read; save it as CSV in UTF-8 (in Calc: Text CSV, character set Unicode (UTF-8)), or in Windows-1252 and import it with --encoding windows-1252</source>
+        <translation>é texto UTF-16 (Unicode), que import não lê; guarde-o como CSV em UTF-8 (no Calc: Texto CSV, conjunto de caracteres Unicode (UTF-8)), ou em Windows-1252 e importe-o com --encoding windows-1252</translation>
+    </message>
+    <message>
+        <source>cannot keep the records in a temporary file: %1</source>
+        <translation>não é possível guardar os registos num ficheiro temporário: %1</translation>
+    </message>
+    <message>
+        <source>%1 is %2, not a data file; the file to import is given with --input, as in &quot;malvorin-cli import clientes.dat --input %3&quot;</source>
+        <translation>%1 é %2, não um ficheiro de dados; o ficheiro a importar dá-se com --input, como em &quot;malvorin-cli import clientes.dat --input %3&quot;</translation>
+    </message>
+    <message>
+        <source>a file of the format %1</source>
+        <translation>um ficheiro do formato %1</translation>
+    </message>
+    <message>
+        <source>a zip (a workbook, a spreadsheet or an archive)</source>
+        <translation>um zip (um livro, uma folha de cálculo ou um arquivo)</translation>
+    </message>
+    <message>
+        <source>a CSV file</source>
+        <translation>um ficheiro CSV</translation>
+    </message>
+    <message>
+        <source>not an OpenDocument spreadsheet this program reads: </source>
+        <translation>não é uma folha de cálculo OpenDocument que este programa leia: </translation>
+    </message>
+    <message>
+        <source>a row or cell repeats an impossible number of times</source>
+        <translation>uma linha ou célula repete-se um número impossível de vezes</translation>
+    </message>
+    <message>
+        <source>content.xml holds no document</source>
+        <translation>content.xml não contém nenhum documento</translation>
+    </message>
+    <message>
+        <source>cell %1%2 holds more text than a spreadsheet cell holds (%3 characters)</source>
+        <translation>a célula %1%2 contém mais texto do que uma célula de folha de cálculo comporta (%3 caracteres)</translation>
+    </message>
+    <message>
+        <source>its sheet has rows beyond the last row a sheet holds</source>
+        <translation>a sua folha tem linhas para lá da última que uma folha comporta</translation>
+    </message>
+    <message>
+        <source>it is an OpenDocument file of another kind</source>
+        <translation>é um ficheiro OpenDocument de outro tipo</translation>
+    </message>
+    <message>
+        <source>record %1: %2 holds a control character, which an OpenDocument spreadsheet cannot hold; export it as CSV or as a workbook (.xlsx)</source>
+        <translation>registo %1: %2 contém um carácter de controlo, que uma folha de cálculo OpenDocument não comporta; exporte-o como CSV ou como livro (.xlsx)</translation>
+    </message>
+    <message>
+        <source>the rows of its sheet are not in order</source>
+        <translation>as linhas da sua folha não estão por ordem</translation>
+    </message>
+    <message>
+        <source>not a workbook this program reads: </source>
+        <translation>não é um livro que este programa leia: </translation>
+    </message>
+    <message>
+        <source>it holds an escaped half of a character (_xD800_ ... _xDFFF_) alone</source>
+        <translation>contém sozinha uma metade escapada de um carácter (_xD800_ ... _xDFFF_)</translation>
+    </message>
+    <message>
+        <source>a part has too many relationships</source>
+        <translation>uma parte tem relações a mais</translation>
+    </message>
+    <message>
+        <source>its styles list too many cell formats</source>
+        <translation>os seus estilos indicam formatos de célula a mais</translation>
+    </message>
+    <message>
+        <source>it lists more shared strings than a sheet of clients holds</source>
+        <translation>indica mais textos partilhados do que uma folha de clientes contém</translation>
+    </message>
+    <message>
+        <source>shared string %1: </source>
+        <translation>texto partilhado %1: </translation>
+    </message>
+    <message>
+        <source>shared string %1 is longer than a cell holds</source>
+        <translation>o texto partilhado %1 é mais longo do que uma célula comporta</translation>
+    </message>
+    <message>
+        <source>its first sheet is no worksheet</source>
+        <translation>a sua primeira folha não é uma folha de trabalho</translation>
+    </message>
+    <message>
+        <source>a row of its sheet has no number</source>
+        <translation>uma linha da sua folha não tem número</translation>
+    </message>
+    <message>
+        <source>its sheet has a cell reference out of place</source>
+        <translation>a sua folha tem uma referência de célula fora do lugar</translation>
+    </message>
+    <message>
+        <source>%1 holds a value of the unknown type %2</source>
+        <translation>%1 contém um valor do tipo desconhecido %2</translation>
+    </message>
+    <message>
+        <source>its elements nest deeper than %1</source>
+        <translation>os seus elementos encaixam-se mais fundo do que %1</translation>
+    </message>
+    <message>
+        <source>an element has more than %1 attributes</source>
+        <translation>um elemento tem mais de %1 atributos</translation>
+    </message>
+    <message>
+        <source>it has a document type declaration</source>
+        <translation>tem uma declaração de tipo de documento</translation>
+    </message>
+    <message>
+        <source>it is not well-formed XML (%1, line %2)</source>
+        <translation>não é XML bem formado (%1, linha %2)</translation>
+    </message>
+    <message>
+        <source>it is empty</source>
+        <translation>está vazio</translation>
+    </message>
+    <message>
+        <source>two of its entries have the same name</source>
+        <translation>duas das suas entradas têm o mesmo nome</translation>
+    </message>
+    <message>
+        <source>it holds %1 entries, more than a workbook has</source>
+        <translation>contém %1 entradas, mais do que um livro tem</translation>
+    </message>
+    <message>
+        <source>%1 is damaged (%2)</source>
+        <translation>%1 está danificado (%2)</translation>
+    </message>
+    <message>
+        <source>%1 unpacks to far more than a spreadsheet of clients does</source>
+        <translation>%1 descomprime-se em muito mais do que uma folha de clientes</translation>
+    </message>
+    <message>
+        <source>the file would pass the 4 GiB a zip holds</source>
+        <translation>o ficheiro passaria os 4 GiB que um zip comporta</translation>
+    </message>
+    <message>
+        <source>%1 gained %2 records while they were exported; OUT holds the %3 it held at the start</source>
+        <translation>%1 ganhou %2 registos enquanto era exportado; SAIDA tem os %3 que tinha no início</translation>
+    </message>
+    <message>
+        <source>; nothing was added.</source>
+        <translation>; nada foi adicionado.</translation>
+    </message>
+    <message>
+        <source>--separator takes , or ;, not &quot;%1&quot;</source>
+        <translation>--separator aceita , ou ;, não &quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>--separator is for CSV</source>
+        <translation>--separator é para CSV</translation>
+    </message>
+    <message>
+        <source>Workbooks (.xlsx) and OpenDocument spreadsheets (.ods): one sheet &quot;Clientes&quot;, the header row
+below, one row per record; every cell is a text cell in a column formatted as text, so NIB,
+NIF and phone keep every digit and leading zero. import reads the first sheet: text cells as
+they are, and number cells that hold a whole number of at most 15 digits in ClienteNo,
+Telefone and NIF (a NIF of 9 digits) as their digits; a row without any value is no record.
 
 CSV (RFC 4180): the first line is the header
     ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail
-then one line per record with these eight fields. A field holding a comma, a double quote,
-a carriage return or a line feed is put in double quotes, and a double quote inside it is
-written twice. export writes UTF-8 without byte order mark and ends every line with CR LF.
+then one line per record with these eight fields. A field holding the separator, a double
+quote, a carriage return or a line feed is put in double quotes, and a double quote inside it
+is written twice. export writes UTF-8 without byte order mark and ends every line with CR LF.
 import takes &quot;,&quot; or &quot;;&quot; between the fields (as the header line has them), lines ending with
-CR LF or LF, line breaks inside quoted fields and a UTF-8 byte order mark; the text is UTF-8,
-or Windows-1252 with --encoding windows-1252.
+CR LF or LF, one empty line at the very end and a UTF-8 byte order mark; the text is UTF-8, or
+Windows-1252 with --encoding windows-1252. A file saved as UTF-16 is refused with how to save
+it instead.
 
 Spreadsheet damage: a spreadsheet that takes a column of digits for numbers loses digits (a
-NIB becomes 7,00000123456789E+017, 012345678 becomes 12345678). import refuses a ClienteNo,
-Telefone, NIB or NIF in scientific notation or with a decimal separator, a NIB number cell and
-any number cell that is not a whole number of at most 15 digits, saying that the spreadsheet
-turned the text into a number.
+NIB becomes 7,00000123456789E+017, 012345678 becomes 12345678). import refuses, saying what
+the spreadsheet did: in a CSV, a ClienteNo, Telefone, NIB or NIF in scientific notation or with
+a decimal separator; in a sheet, a number cell in Nome, Morada, NIB, Freguesia or EMail, one
+that is not a whole number of at most 15 digits, a NIF number of fewer than 9 digits, a cell
+formatted as a date or a time, a true/false or error value, and a formula whose value the
+file does not keep.
 
 import is all or nothing: when any line is wrong (a wrong header, not eight fields, a quote
-out of place, bytes that are not UTF-8, a character that Windows-1252 cannot hold, spreadsheet
-damage) it prints &quot;line N: &quot; and the reason on standard error, adds nothing and exits with 1.
-N is the line a record starts on (the header is line 1), for a workbook the sheet's row. A
-text longer than its field's room is cut to it, as the registration window does (ClienteNo 20,
-Nome 200, Telefone 70, Morada 100, NIB 70, NIF 70, Freguesia 100, EMail 100 characters); each
-cut is noted on standard error. All records are added in one step under the file's lock; if
-writing fails, the file is left as it was. An import stopped by force (killed, a power cut)
-may leave the first part of its records; the earlier records are never touched.
+out of place, bytes that are not UTF-8, a control character, a character that Windows-1252
+cannot hold, a text longer than a spreadsheet cell's 32,767 characters, spreadsheet damage) it
+prints &quot;line N: &quot; and the reason on standard error, adds nothing and exits with 1. N is the
+line a record starts on (the header is line 1), for a sheet the sheet's row. A text longer
+than its field's room is cut to it, as the registration window does (ClienteNo 20, Nome 200,
+Telefone 70, Morada 100, NIB 70, NIF 70, Freguesia 100, EMail 100 characters); each cut is
+noted on standard error. Every record is checked first and kept in a temporary file, then
+they are added under the file's lock in batches, in memory that does not grow with the input;
+if writing fails, the file is left as it was, its bytes after the last whole record too. An
+import stopped by force (killed, a power cut) may leave the first part of its records; the
+earlier records are never touched.
 
 FILE is a path as the system takes it. A failure prints &quot;malvorin-cli: &quot; and the reason on
-standard error. Messages follow the system's language (Portuguese or English); the data
-file's own messages (&quot;File not found&quot; ...) are always those of the data file.
+standard error; a failure of the data file names it, then gives the data file's own message
+(&quot;FILE: File not found.&quot;), which is the same in every language. Other messages follow the
+system's language (Portuguese or English).
 
 Exit status: 0 done, 1 failed (check: something found), 2 wrong usage.
 </source>
-        <translation>Livros (.xlsx): uma folha &quot;Clientes&quot;, a linha de cabeçalho abaixo, uma linha por registo; cada
-célula é uma célula de texto, por isso NIB, NIF e telefone mantêm todos os algarismos e os
-zeros à esquerda. import lê a primeira folha: células de texto, e células numéricas com um
-número inteiro de no máximo 15 algarismos (lidas como os seus algarismos); uma linha sem nenhum
-valor não é um registo.
+        <translation>Livros (.xlsx) e folhas de cálculo OpenDocument (.ods): uma folha &quot;Clientes&quot;, a linha de
+cabeçalho abaixo, uma linha por registo; cada célula é uma célula de texto numa coluna
+formatada como texto, por isso NIB, NIF e telefone mantêm todos os algarismos e os zeros à
+esquerda. import lê a primeira folha: células de texto tal como estão, e células numéricas com
+um número inteiro de no máximo 15 algarismos em ClienteNo, Telefone e NIF (um NIF de 9
+algarismos) lidas como os seus algarismos; uma linha sem nenhum valor não é um registo.
 
 CSV (RFC 4180): a primeira linha é o cabeçalho
     ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail
-seguido de uma linha por registo com estes oito campos. Um campo com uma vírgula, aspas, um
+seguido de uma linha por registo com estes oito campos. Um campo com o separador, aspas, um
 retorno de carro ou uma mudança de linha fica entre aspas, e as aspas dentro dele escrevem-se
 duas vezes. export escreve UTF-8 sem marca de ordem de bytes e termina cada linha com CR LF.
 import aceita &quot;,&quot; ou &quot;;&quot; entre os campos (como estiverem na linha de cabeçalho), linhas
-terminadas em CR LF ou LF, mudanças de linha dentro de campos entre aspas e uma marca de ordem
-de bytes UTF-8; o texto é UTF-8, ou Windows-1252 com --encoding windows-1252.
+terminadas em CR LF ou LF, uma linha vazia mesmo no fim e uma marca de ordem de bytes UTF-8; o
+texto é UTF-8, ou Windows-1252 com --encoding windows-1252. Um ficheiro guardado em UTF-16 é
+recusado, dizendo como guardá-lo.
 
 Danos da folha de cálculo: uma folha de cálculo que toma uma coluna de algarismos por números
-perde algarismos (um NIB fica 7,00000123456789E+017, 012345678 fica 12345678). import recusa
-um ClienteNo, Telefone, NIB ou NIF em notação científica ou com separador decimal, uma célula
-numérica na coluna NIB e qualquer célula numérica que não seja um número inteiro de no máximo
-15 algarismos, dizendo que a folha de cálculo transformou o texto num número.
+perde algarismos (um NIB fica 7,00000123456789E+017, 012345678 fica 12345678). import recusa,
+dizendo o que a folha de cálculo fez: num CSV, um ClienteNo, Telefone, NIB ou NIF em notação
+científica ou com separador decimal; numa folha, uma célula numérica em Nome, Morada, NIB,
+Freguesia ou EMail, uma que não seja um número inteiro de no máximo 15 algarismos, um NIF
+numérico com menos de 9 algarismos, uma célula formatada como data ou hora, um valor
+verdadeiro/falso ou de erro, e uma fórmula cujo valor o ficheiro não guarda.
 
 import é tudo ou nada: quando alguma linha está errada (um cabeçalho errado, um número de
-campos diferente de oito, aspas fora do lugar, bytes que não são UTF-8, um carácter que o
-Windows-1252 não comporta, danos da folha de cálculo) mostra &quot;linha N: &quot; e o motivo na saída de
+campos diferente de oito, aspas fora do lugar, bytes que não são UTF-8, um carácter de
+controlo, um carácter que o Windows-1252 não comporta, um texto maior do que os 32.767
+caracteres de uma célula, danos da folha de cálculo) mostra &quot;linha N: &quot; e o motivo na saída de
 erros, não adiciona nada e termina com 1. N é a linha onde o registo começa (o cabeçalho é a
-linha 1), num livro a linha da folha. Um texto maior do que o espaço do seu campo é cortado a
+linha 1), numa folha a linha da folha. Um texto maior do que o espaço do seu campo é cortado a
 esse espaço, como faz a janela de registo (ClienteNo 20, Nome 200, Telefone 70, Morada 100,
 NIB 70, NIF 70, Freguesia 100, EMail 100 caracteres); cada corte é indicado na saída de erros.
-Todos os registos são adicionados de uma vez sob o bloqueio do ficheiro; se a escrita falhar,
-o ficheiro fica como estava. Uma importação interrompida à força (morta, um corte de energia)
-pode deixar a primeira parte dos seus registos; os registos anteriores nunca são tocados.
+Cada registo é verificado primeiro e guardado num ficheiro temporário, e depois são
+adicionados sob o bloqueio do ficheiro aos lotes, em memória que não cresce com a entrada; se
+a escrita falhar, o ficheiro fica como estava, também os seus bytes depois do último registo
+inteiro. Uma importação interrompida à força (morta, um corte de energia) pode deixar a
+primeira parte dos seus registos; os registos anteriores nunca são tocados.
 
 FICHEIRO é um caminho como o sistema o entende. Uma falha mostra &quot;malvorin-cli: &quot; e o motivo na
-saída de erros. As mensagens seguem a língua do sistema (português ou inglês); as mensagens do
-próprio ficheiro de dados (&quot;File not found&quot; ...) são sempre as do ficheiro de dados.
+saída de erros; uma falha do ficheiro de dados indica-o e dá a mensagem do próprio ficheiro de
+dados (&quot;FICHEIRO: File not found.&quot;), que é a mesma em todas as línguas. As outras mensagens
+seguem a língua do sistema (português ou inglês).
 
 Código de saída: 0 feito, 1 falhou (check: alguma coisa encontrada), 2 uso errado.
 </translation>
+    </message>
+    <message>
+        <source>Writes to OUT instead: a workbook when OUT ends in .xlsx, an OpenDocument spreadsheet when it ends in .ods, CSV when it ends in .csv. OUT is written under a temporary name beside it and renamed into place once complete, so an existing OUT is replaced whole or not at all, and then &quot;records exported: N&quot; is printed on standard output.</source>
+        <translation>Escreve antes em SAIDA: um livro quando SAIDA termina em .xlsx, uma folha de cálculo OpenDocument quando termina em .ods, CSV quando termina em .csv. SAIDA é escrita com um nome temporário ao seu lado e só depois de completa toma o seu nome, por isso uma SAIDA existente é substituída inteira ou não é tocada, e depois mostra &quot;registos exportados: N&quot; na saída padrão.</translation>
+    </message>
+    <message>
+        <source>Separates a CSV's fields with ; (as a spreadsheet set up for Portugal reads them) instead of ,.</source>
+        <translation>Separa os campos de um CSV com ; (como os lê uma folha de cálculo configurada para Portugal) em vez de ,.</translation>
+    </message>
+    <message>
+        <source>Writes a CSV in Windows-1252 (cp1252) instead of UTF-8 (utf-8, utf8); not for a workbook.</source>
+        <translation>Escreve um CSV em Windows-1252 (cp1252) em vez de UTF-8 (utf-8, utf8); não para um livro.</translation>
+    </message>
+    <message>
+        <source>Writes the records FILE holds when the export starts, in file order, as CSV to standard output; records another program adds meanwhile are not written, and a note says so.</source>
+        <translation>Escreve os registos que FICHEIRO tem quando a exportação começa, pela ordem do ficheiro, como CSV na saída padrão; registos que outro programa adicione entretanto não são escritos, e uma nota di-lo.</translation>
+    </message>
+    <message>
+        <source>Reads IN instead: a workbook when IN ends in .xlsx, an OpenDocument spreadsheet when it ends in .ods, CSV when it ends in .csv.</source>
+        <translation>Lê antes ENTRADA: um livro quando ENTRADA termina em .xlsx, uma folha de cálculo OpenDocument quando termina em .ods, CSV quando termina em .csv.</translation>
+    </message>
+    <message>
+        <source>Reads the records of a CSV on standard input and adds them to the end of FILE, in order. On success prints &quot;records added: N&quot; on standard output. A FILE that is itself a workbook, a spreadsheet, a CSV or any zip is refused before anything is written (FILE and IN given the wrong way round).</source>
+        <translation>Lê os registos de um CSV na entrada padrão e adiciona-os ao fim de FICHEIRO, pela mesma ordem. Quando consegue, mostra &quot;registos adicionados: N&quot; na saída padrão. Um FICHEIRO que seja ele próprio um livro, uma folha de cálculo, um CSV ou qualquer zip é recusado antes de se escrever alguma coisa (FICHEIRO e ENTRADA dados ao contrário).</translation>
     </message>
 </context>
 <context>

@@ -15,7 +15,8 @@ namespace {
 
 const std::string NewUsage = "usage: malvorin-cli new FILE\n";
 const std::string InfoUsage = "usage: malvorin-cli info FILE\n";
-const std::string ExportUsage = "usage: malvorin-cli export FILE [--output OUT]\n";
+const std::string ExportUsage =
+    "usage: malvorin-cli export FILE [--output OUT] [--separator ;] [--encoding windows-1252]\n";
 const std::string ImportUsage =
     "usage: malvorin-cli import FILE [--input IN] [--encoding windows-1252]\n";
 const std::string CheckUsage = "usage: malvorin-cli check FILE\n";
@@ -23,7 +24,7 @@ const std::string HelpUsage = "usage: malvorin-cli help [COMMAND]\n";
 const std::string AllUsage =
     "usage: malvorin-cli new FILE\n"
     "       malvorin-cli info FILE\n"
-    "       malvorin-cli export FILE [--output OUT]\n"
+    "       malvorin-cli export FILE [--output OUT] [--separator ;] [--encoding windows-1252]\n"
     "       malvorin-cli import FILE [--input IN] [--encoding windows-1252]\n"
     "       malvorin-cli check FILE\n"
     "       malvorin-cli help [COMMAND]\n"
@@ -87,9 +88,11 @@ TEST_F(UsageTest, EachErrorOfTheTableComesWithTheUsageOfItsCommand) {
         {{"import", "DATA", "--encoding=utf-8", "--input", "OTHER", "--encoding", "utf-8"},
          "--encoding is given twice",
          ImportUsage},
-        {{"export", "DATA", "--output", "c.txt"}, "c.txt must end in .csv or .xlsx", ExportUsage},
+        {{"export", "DATA", "--output", "c.txt"},
+         "c.txt must end in .csv, .xlsx or .ods",
+         ExportUsage},
         {{"import", "DATA", "--input=c.csv.txt"},
-         "c.csv.txt must end in .csv or .xlsx",
+         "c.csv.txt must end in .csv, .xlsx or .ods",
          ImportUsage},
         {{"import", "DATA", "--encoding", "latin-9"},
          "--encoding takes windows-1252 or utf-8, not \"latin-9\"",
@@ -104,7 +107,9 @@ TEST_F(UsageTest, EachErrorOfTheTableComesWithTheUsageOfItsCommand) {
 }
 
 TEST_F(UsageTest, PortugueseErrorsIncludingQtsOwnComeWithPortugueseUsage) {
-    const std::string exportUsage = "uso: malvorin-cli export FICHEIRO [--output SAIDA]\n";
+    const std::string exportUsage =
+        "uso: malvorin-cli export FICHEIRO [--output SAIDA] [--separator ;] [--encoding "
+        "windows-1252]\n";
     const std::string importUsage =
         "uso: malvorin-cli import FICHEIRO [--input ENTRADA] [--encoding windows-1252]\n";
     expectUsageErrors(
@@ -113,7 +118,8 @@ TEST_F(UsageTest, PortugueseErrorsIncludingQtsOwnComeWithPortugueseUsage) {
              "comando desconhecido \"lista\"",
              "uso: malvorin-cli new FICHEIRO\n"
              "     malvorin-cli info FICHEIRO\n"
-             "     malvorin-cli export FICHEIRO [--output SAIDA]\n"
+             "     malvorin-cli export FICHEIRO [--output SAIDA] [--separator ;] [--encoding "
+             "windows-1252]\n"
              "     malvorin-cli import FICHEIRO [--input ENTRADA] [--encoding windows-1252]\n"
              "     malvorin-cli check FICHEIRO\n"
              "     malvorin-cli help [COMANDO]\n"
@@ -163,15 +169,15 @@ TEST_F(UsageTest, FileNamesAreTakenByteForByteAndAfterDoubleDashNeverAsOptions) 
     EXPECT_EQ(cli({"new", plain}).status, 0);
     EXPECT_TRUE(std::filesystem::exists(plain));
     // "-" is a file's name, not an option; so is --help after --.
-    EXPECT_EQ(cli({"info", "-"}).err, "malvorin-cli: File not found.\n");
-    EXPECT_EQ(cli({"info", "--", "--help"}).err, "malvorin-cli: File not found.\n");
+    EXPECT_EQ(cli({"info", "-"}).err, "malvorin-cli: -: File not found.\n");
+    EXPECT_EQ(cli({"info", "--", "--help"}).err, "malvorin-cli: --help: File not found.\n");
 }
 
 TEST_F(UsageTest, HelpOfOneCommandIsItsUsageParagraphAndOptions) {
     const CliRun run = cli({"help", "export"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
-    EXPECT_EQ(run.out.rfind(ExportUsage + "\nWrites every record of FILE", 0), 0u) << run.out;
+    EXPECT_EQ(run.out.rfind(ExportUsage + "\nWrites the records FILE holds", 0), 0u) << run.out;
     EXPECT_NE(run.out.find("\nOptions:\n  --output OUT      Writes to OUT instead: a workbook"),
               std::string::npos)
         << run.out;
