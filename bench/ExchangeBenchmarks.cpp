@@ -3,17 +3,17 @@
 // and import in the same run. Each iteration runs the real program as a process, as a user
 // does, on the generated files in the page cache; its start (a few milliseconds) is part of
 // every figure alike. "peak_MB" is the largest resident memory of the program over the
-// iterations, as the system counts it.
+// iterations, as GNU time reports it (none without /usr/bin/time).
 
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,6 +30,11 @@ namespace {
 // The largest resident memory of the runs so far, in kilobytes.
 long PeakKb = 0;
 
+// GNU time, which runs the program and writes its peak memory (%M) to a file. The figure a
+// parent gets from wait4 for a program it started itself is no use: a child counts the memory
+// of the process it was copied from until it runs the program, here the whole benchmark.
+constexpr const char* Time = "/usr/bin/time";
+
 // Runs malvorin-cli with arguments, standard output into output (or nowhere), in English.
 // Empty when it exited with 0, else what went wrong.
 std::string RunCli(const std::vector<std::string>& arguments, const std::string& output = {}) {
@@ -38,7 +43,13 @@ std::string RunCli(const std::vector<std::string>& arguments, const std::string&
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
                                      output.empty() ? "/dev/null" : output.c_str(),
                                      O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    std::vector<std::string> all = {MALVORIN_CLI};
+    static const bool timed = ::access(Time, X_OK) == 0;
+    static const std::string peakFile = TDataFiles::Instance().NewEmptyFile("peak-memory.txt");
+    std::vector<std::string> all;
+    if (timed) {
+        all = {Time, "-f", "%M", "-o", peakFile};
+    }
+    all.push_back(MALVORIN_CLI);
     all.insert(all.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : all) {
@@ -46,16 +57,21 @@ std::string RunCli(const std::vector<std::string>& arguments, const std::string&
     }
     argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, MALVORIN_CLI, &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         return std::string("cannot start malvorin-cli: ") + std::strerror(spawned);
     }
     int status = 0;
-    struct rusage usage {};
-    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    PeakKb = std::max(PeakKb, usage.ru_maxrss);
+    if (timed) {
+        std::ifstream peak(peakFile);
+        long kb = 0;
+        if (peak >> kb) {
+            PeakKb = std::max(PeakKb, kb);
+        }
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return "malvorin-cli " + arguments.front() + " failed";
     }
@@ -83,7 +99,9 @@ void Finish(benchmark::State& state, std::int64_t records, const std::string& fa
         return;
     }
     CountRecords(state, records);
-    state.counters["peak_MB"] = double(PeakKb) / 1024.0;
+    if (PeakKb > 0) {
+        state.counters["peak_MB"] = double(PeakKb) / 1024.0;
+    }
 }
 
 // Today's export: CSV on standard output, here into a file.

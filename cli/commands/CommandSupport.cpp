@@ -65,7 +65,6 @@ TFormatOptions FormatOptionsOf(const TCliArguments& arguments, const TExchangeFo
             throw TUsageError{Tr("--separator is for CSV")};
         }
         options.separator = separator->front();
-        options.separatorGiven = true;
     }
     return options;
 }

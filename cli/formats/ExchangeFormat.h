@@ -127,7 +127,6 @@ enum class TTextEncoding { Utf8, Windows1252 };
 struct TFormatOptions {
     TTextEncoding encoding = TTextEncoding::Utf8;
     char separator = ',';  // between the fields of a CSV export
-    bool separatorGiven = false;
 };
 
 struct TExchangeFormat {

@@ -604,33 +604,31 @@ class TSheetHandler : public TXmlHandler {
 
     void EndCell() {
         TImportCell cell;
-        if (type_ == "s") {
-            if (hasValue_) {
-                const std::optional<std::uint64_t> index = Digits(Trimmed(value_));
-                if (!index || *index >= shared_.Count()) {
-                    throw TFormatError(
-                        NotAWorkbook() +
-                        Tr("%1 names a shared string the workbook does not have", CellName()));
-                }
-                cell.text = shared_.At(*index);
-            }
-        } else if (type_ == "inlineStr" || type_ == "str") {
-            if (!hasValue_ && hasFormula_) {
-                cell.kind = TCellKind::FormulaWithoutValue;
-            } else {
-                std::optional<std::string> text = Unescaped(value_);
-                if (!text) {
-                    throw TRowError(sheet_.Row(), CellName() + ": " + HalfCharacter());
-                }
-                cell.text = std::move(*text);
-            }
-        } else if (!hasValue_) {
+        if (!hasValue_) {
+            // A formula without its value says nothing of what the cell shows.
             if (hasFormula_) {
                 cell.kind = TCellKind::FormulaWithoutValue;
             }
+        } else if (type_ == "s") {
+            const std::optional<std::uint64_t> index = Digits(Trimmed(value_));
+            if (!index || *index >= shared_.Count()) {
+                throw TFormatError(
+                    NotAWorkbook() +
+                    Tr("%1 names a shared string the workbook does not have", CellName()));
+            }
+            cell.text = shared_.At(*index);
+        } else if (type_ == "inlineStr" || type_ == "str") {
+            std::optional<std::string> text = Unescaped(value_);
+            if (!text) {
+                throw TRowError(sheet_.Row(), CellName() + ": " + HalfCharacter());
+            }
+            cell.text = std::move(*text);
         } else if (type_ == "n") {
+            // An empty value is an empty cell.
             cell.text = Trimmed(value_);
-            cell.kind = date_ ? TCellKind::DateTime : TCellKind::Number;
+            if (!cell.text.empty()) {
+                cell.kind = date_ ? TCellKind::DateTime : TCellKind::Number;
+            }
         } else if (type_ == "b") {
             cell.kind = TCellKind::Boolean;
         } else if (type_ == "e") {

@@ -89,22 +89,18 @@ TZipReader::TZipReader(const TInputFile& input, std::string notWhat)
     zip_error_init(&error);
     zip_source_t* source = zip_source_function_create(&TSource::Call, source_.get(), &error);
     if (source != nullptr) {
-        // The consistency checks compare every entry's two headers and refuse two entries of
-        // one name (a spreadsheet would take the last, libzip the first).
-        archive_ = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+        // Without libzip's strict consistency checks, which refuse workbooks real writers make
+        // (libxlsxwriter's 64-bit entries); two entries of one name are refused below.
+        archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
         if (archive_ == nullptr) {
             zip_source_free(source);
         }
     }
     if (archive_ == nullptr) {
-        const int code = zip_error_code_zip(&error);
         const std::string why = zip_error_strerror(&error);
         zip_error_fini(&error);
         if (!source_->failure.empty()) {
             throw TInputError(source_->failure);
-        }
-        if (code == ZIP_ER_EXISTS) {
-            Refuse(Tr("two of its entries have the same name"));
         }
         Refuse(Tr("it is not a zip (%1)", why));
     }
@@ -113,7 +109,7 @@ TZipReader::TZipReader(const TInputFile& input, std::string notWhat)
     if (entries > MaxZipEntries) {
         Refuse(Tr("it holds %1 entries, more than a workbook has", entries));
     }
-    // Names that differ only in what libzip makes of them are refused as well.
+    // Two entries of one name: a spreadsheet takes the last, libzip the first.
     std::set<std::string> names;
     for (zip_int64_t i = 0; i < entries; ++i) {
         const char* name = zip_get_name(archive_, zip_uint64_t(i), ZIP_FL_ENC_RAW);
