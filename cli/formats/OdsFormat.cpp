@@ -381,14 +381,9 @@ class TOdsRowReader : public TRowReader {
 // ---------------------------------------------------------------------------------------------
 // Writing
 
-// zlib's fastest level, as for workbooks.
-constexpr int CompressionLevel = 1;
-
 // Column widths in centimetres: enough for a whole NIB, NIF, phone and a usual name or address.
 constexpr std::array<double, ClientFieldCount> ColumnWidths = {2.2, 6.8, 3.3, 8.0,
                                                                5.5, 2.6, 5.3, 6.5};
-
-constexpr std::size_t ContentChunk = 1 << 18;
 
 const char* const Manifest =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -502,75 +497,51 @@ bool AppendParagraph(std::string& out, std::string_view text) {
     return true;
 }
 
-class TOdsRecordWriter : public TRecordWriter {
+class TOdsRecordWriter : public TZippedSheetWriter {
   public:
-    explicit TOdsRecordWriter(TByteSink& out) : zip_(out, CompressionLevel) {
-        zip_.AddStored("mimetype", MimeType);
-        zip_.AddDeflated("META-INF/manifest.xml", Manifest);
-        zip_.AddDeflated("styles.xml", Styles());
-        zip_.AddDeflated("settings.xml", Settings());
-        zip_.Begin("content.xml");
-        xml_ = ContentStart();
-        std::array<std::string, ClientFieldCount> header;
-        for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-            header[i] = ClientColumnName(static_cast<TClientField>(i));
-        }
-        xml_ += "<table:table-header-rows>";
-        AppendRow(header, "ce2");
-        xml_ += "</table:table-header-rows>";
-    }
-
-    void Add(const TClientRecord& record) override {
-        ++records_;
-        for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-            FieldText(record, static_cast<TClientField>(i), texts_[i]);
-        }
-        AppendRow(texts_, nullptr);
-        if (xml_.size() >= ContentChunk) {
-            zip_.Write(xml_);
-            xml_.clear();
-        }
-    }
-
-    void Close() override {
-        xml_ += ContentEnd;
-        zip_.Write(xml_);
-        xml_.clear();
-        zip_.End();
-        zip_.Finish();
+    explicit TOdsRecordWriter(TByteSink& out) : TZippedSheetWriter(out, ContentEnd) {
+        Zip().AddStored("mimetype", MimeType);
+        Zip().AddDeflated("META-INF/manifest.xml", Manifest);
+        Zip().AddDeflated("styles.xml", Styles());
+        Zip().AddDeflated("settings.xml", Settings());
+        Zip().Begin("content.xml");
+        Xml() = ContentStart();
+        Xml() += "<table:table-header-rows>";
+        AppendTableRow(Xml(), 0, HeaderTexts(), "ce2");
+        Xml() += "</table:table-header-rows>";
     }
 
   private:
-    void AppendRow(const std::array<std::string, ClientFieldCount>& texts, const char* style) {
-        xml_ += "<table:table-row>";
+    void AppendRow(std::string& xml, std::int64_t record, const TRowTexts& texts) override {
+        AppendTableRow(xml, record, texts, nullptr);
+    }
+
+    static void AppendTableRow(std::string& xml, std::int64_t record, const TRowTexts& texts,
+                               const char* style) {
+        xml += "<table:table-row>";
         for (std::size_t i = 0; i < ClientFieldCount; ++i) {
             const std::string& text = texts[i];
             if (text.empty()) {
-                xml_ += "<table:table-cell/>";
+                xml += "<table:table-cell/>";
                 continue;
             }
-            xml_ += "<table:table-cell";
+            xml += "<table:table-cell";
             if (style != nullptr) {
-                xml_ += " table:style-name=\"";
-                xml_ += style;
-                xml_ += "\"";
+                xml += " table:style-name=\"";
+                xml += style;
+                xml += "\"";
             }
-            xml_ += " office:value-type=\"string\"><text:p>";
-            if (!AppendParagraph(xml_, text)) {
+            xml += " office:value-type=\"string\"><text:p>";
+            if (!AppendParagraph(xml, text)) {
                 throw TFormatError(
                     Tr("record %1: %2 holds a control character, which an OpenDocument "
                        "spreadsheet cannot hold; export it as CSV or as a workbook (.xlsx)",
-                       records_, ClientColumnName(static_cast<TClientField>(i))));
+                       record, ClientColumnName(static_cast<TClientField>(i))));
             }
-            xml_ += "</text:p></table:table-cell>";
+            xml += "</text:p></table:table-cell>";
         }
-        xml_ += "</table:table-row>";
+        xml += "</table:table-row>";
     }
-
-    TZipWriter zip_;
-    std::string xml_;
-    std::int64_t records_ = 0;
-    std::array<std::string, ClientFieldCount> texts_;
 };
 
 }  // namespace

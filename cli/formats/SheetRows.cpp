@@ -79,7 +79,44 @@ namespace {
 // The rows that may wait between the thread and the caller.
 constexpr std::size_t WaitingRows = 4096;
 
+// zlib's fastest level: a sheet's XML repeats itself so much that it packs to about a ninth at
+// it, and a level above costs several times the time for a few per cent.
+constexpr int CompressionLevel = 1;
+
+// What the sheet's XML gathers before it goes to the zip.
+constexpr std::size_t SheetChunk = 1 << 18;
+
 }  // namespace
+
+TRowTexts HeaderTexts() {
+    TRowTexts texts;
+    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+        texts[i] = ClientColumnName(static_cast<TClientField>(i));
+    }
+    return texts;
+}
+
+TZippedSheetWriter::TZippedSheetWriter(TByteSink& out, std::string_view end)
+    : zip_(out, CompressionLevel), end_(end) {}
+
+void TZippedSheetWriter::Add(const TClientRecord& record) {
+    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+        FieldText(record, static_cast<TClientField>(i), texts_[i]);
+    }
+    AppendRow(xml_, ++records_, texts_);
+    if (xml_.size() >= SheetChunk) {
+        zip_.Write(xml_);
+        xml_.clear();
+    }
+}
+
+void TZippedSheetWriter::Close() {
+    xml_ += end_;
+    zip_.Write(xml_);
+    xml_.clear();
+    zip_.End();
+    zip_.Finish();
+}
 
 TRowPump::TRowPump(std::function<bool(std::deque<TImportRow>&)> step)
     : step_(std::move(step)), thread_(&TRowPump::Run, this) {}

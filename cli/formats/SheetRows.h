@@ -1,8 +1,10 @@
 #pragma once
 // What the spreadsheet formats (.xlsx, .ods) share between their cells and the rows of clients:
 // the first row is the header, rows come in order and no further than a sheet holds, a row
-// without any value is no client, a value right of the header's columns is refused.
+// without any value is no client, a value right of the header's columns is refused; the read
+// of a sheet beside the rules that judge its rows; the write of a sheet's XML into a zip.
 
+#include <array>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -13,6 +15,7 @@
 #include <thread>
 
 #include "ExchangeFormat.h"
+#include "Zip.h"
 
 class TSheetRows {
   public:
@@ -66,4 +69,35 @@ class TRowPump {
     bool stopping_ = false;
     std::exception_ptr failure_;
     std::thread thread_;
+};
+
+// The texts of one row to write.
+using TRowTexts = std::array<std::string, ClientFieldCount>;
+
+// The column names, as the header row's texts.
+TRowTexts HeaderTexts();
+
+// A spreadsheet written into a zip, the sheet's XML its last entry, streamed a record at a
+// time. A format's writer writes its other entries and the start of the sheet (Zip(), Xml()),
+// and says how one row is written.
+class TZippedSheetWriter : public TRecordWriter {
+  public:
+    void Add(const TClientRecord& record) final;
+    void Close() final;
+
+  protected:
+    // end is what closes the sheet's XML.
+    TZippedSheetWriter(TByteSink& out, std::string_view end);
+    TZipWriter& Zip() { return zip_; }
+    // The sheet's XML not yet handed to the zip.
+    std::string& Xml() { return xml_; }
+    // Appends the XML of the row of record number record (1 is the first) to xml.
+    virtual void AppendRow(std::string& xml, std::int64_t record, const TRowTexts& texts) = 0;
+
+  private:
+    TZipWriter zip_;
+    std::string xml_;
+    std::string_view end_;
+    std::int64_t records_ = 0;
+    TRowTexts texts_;
 };

@@ -717,19 +717,12 @@ class TXlsxRowReader : public TRowReader {
 
 constexpr char SheetName[] = "Clientes";
 
-// zlib's fastest level: a sheet's XML repeats itself so much that it packs to about a tenth at
-// it, and a level above costs several times the time for a few per cent.
-constexpr int CompressionLevel = 1;
-
 // Column widths in characters: enough for a whole NIB, NIF, phone and a usual name or address.
 constexpr std::array<double, ClientFieldCount> ColumnWidths = {10, 34, 16, 40, 27, 12, 26, 32};
 
 // The cell formats of styles.xml: 1 is text ("@", number format 49), 2 text in bold.
 constexpr int TextStyle = 1;
 constexpr int HeaderStyle = 2;
-
-// What the sheet's XML gathers before it goes to the zip.
-constexpr std::size_t SheetChunk = 1 << 18;
 
 constexpr std::string_view XmlDeclaration =
     "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
@@ -849,8 +842,7 @@ void AppendCellText(std::string& out, std::string_view text) {
     out.append(text.substr(plain));
 }
 
-void AppendRow(std::string& out, std::uint64_t row,
-               const std::array<std::string, ClientFieldCount>& texts, int style) {
+void AppendSheetRow(std::string& out, std::uint64_t row, const TRowTexts& texts, int style) {
     const std::string number = std::to_string(row);
     out += "<row r=\"";
     out += number;
@@ -885,48 +877,24 @@ void AppendRow(std::string& out, std::uint64_t row,
 
 static_assert(ClientFieldCount <= 26, "every column is one letter");
 
-class TXlsxRecordWriter : public TRecordWriter {
+class TXlsxRecordWriter : public TZippedSheetWriter {
   public:
-    explicit TXlsxRecordWriter(TByteSink& out) : zip_(out, CompressionLevel) {
-        zip_.AddDeflated("[Content_Types].xml", std::string(XmlDeclaration) + ContentTypes);
-        zip_.AddDeflated("_rels/.rels", std::string(XmlDeclaration) + PackageRelationships);
-        zip_.AddDeflated("xl/workbook.xml", Workbook());
-        zip_.AddDeflated("xl/_rels/workbook.xml.rels",
-                         std::string(XmlDeclaration) + WorkbookRelationships);
-        zip_.AddDeflated("xl/styles.xml", std::string(XmlDeclaration) + Styles);
-        zip_.Begin("xl/worksheets/sheet1.xml");
-        xml_ = SheetStart();
-        std::array<std::string, ClientFieldCount> header;
-        for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-            header[i] = ClientColumnName(static_cast<TClientField>(i));
-        }
-        AppendRow(xml_, ++row_, header, HeaderStyle);
-    }
-
-    void Add(const TClientRecord& record) override {
-        for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-            FieldText(record, static_cast<TClientField>(i), texts_[i]);
-        }
-        AppendRow(xml_, ++row_, texts_, TextStyle);
-        if (xml_.size() >= SheetChunk) {
-            zip_.Write(xml_);
-            xml_.clear();
-        }
-    }
-
-    void Close() override {
-        xml_ += SheetEnd;
-        zip_.Write(xml_);
-        xml_.clear();
-        zip_.End();
-        zip_.Finish();
+    explicit TXlsxRecordWriter(TByteSink& out) : TZippedSheetWriter(out, SheetEnd) {
+        Zip().AddDeflated("[Content_Types].xml", std::string(XmlDeclaration) + ContentTypes);
+        Zip().AddDeflated("_rels/.rels", std::string(XmlDeclaration) + PackageRelationships);
+        Zip().AddDeflated("xl/workbook.xml", Workbook());
+        Zip().AddDeflated("xl/_rels/workbook.xml.rels",
+                          std::string(XmlDeclaration) + WorkbookRelationships);
+        Zip().AddDeflated("xl/styles.xml", std::string(XmlDeclaration) + Styles);
+        Zip().Begin("xl/worksheets/sheet1.xml");
+        Xml() = SheetStart();
+        AppendSheetRow(Xml(), 1, HeaderTexts(), HeaderStyle);
     }
 
   private:
-    TZipWriter zip_;
-    std::string xml_;
-    std::uint64_t row_ = 0;
-    std::array<std::string, ClientFieldCount> texts_;
+    void AppendRow(std::string& xml, std::int64_t record, const TRowTexts& texts) override {
+        AppendSheetRow(xml, std::uint64_t(record) + 1, texts, TextStyle);
+    }
 };
 
 }  // namespace

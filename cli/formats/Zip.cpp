@@ -105,6 +105,16 @@ TZipReader::TZipReader(const TInputFile& input, std::string notWhat)
         Refuse(Tr("it is not a zip (%1)", why));
     }
     zip_error_fini(&error);
+    // The destructor does not run for a constructor that raises: the archive goes here then.
+    try {
+        CheckEntries();
+    } catch (...) {
+        zip_discard(archive_);
+        throw;
+    }
+}
+
+void TZipReader::CheckEntries() const {
     const zip_int64_t entries = zip_get_num_entries(archive_, 0);
     if (entries > MaxZipEntries) {
         Refuse(Tr("it holds %1 entries, more than a workbook has", entries));

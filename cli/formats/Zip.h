@@ -61,6 +61,9 @@ class TZipReader {
 
   private:
     struct TSource;
+    // Refuses too many entries, and two of one name.
+    void CheckEntries() const;
+
     std::unique_ptr<TSource> source_;
     zip* archive_ = nullptr;
     std::string notWhat_;
