@@ -263,6 +263,24 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"Utf8CutShort", Header + "\r\n1,,,,,,,Jo\xC3", 2, "EMail is not valid UTF-8"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
+// Standard input that is a pipe is read as a file is (copied aside first, so it can be read as
+// often as the import needs).
+TEST_F(CliTest, ImportReadsAPipe) {
+    makeDataFile(data(), {{"1", "Ana"}});
+    const std::string in = inDir("novos.csv");
+    writeFile(in, Header + "\r\n2,Rui,,,,,,\r\n3,Eva,,,,,,\r\n");
+    const CliRun piped =
+        run("/bin/sh", {"-c", "cat \"$1\" | \"$2\" import \"$3\"", "sh", in, MALVORIN_CLI, data()},
+            "", {"LC_ALL=C.UTF-8"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.out, "records added: 2\n");
+    std::vector<std::string> names;
+    for (const Texts& texts : recordsOf(data())) {
+        names.push_back(texts[1]);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Ana", "Rui", "Eva"}));
+}
+
 // A CSV saved as UTF-16 ("Unicode text") is told as such, with how to save it instead.
 TEST_F(CliTest, Utf16CsvIsToldHowToSaveIt) {
     makeDataFile(data(), {});
