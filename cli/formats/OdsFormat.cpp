@@ -36,10 +36,23 @@ std::string_view LocalIn(std::string_view name, std::string_view space) {
     return {};
 }
 
-const char* Attribute(const char** attributes, std::string_view space, const char* local) {
-    const std::string name = std::string(space) + "|" + local;
-    return XmlAttribute(attributes, name.c_str());
+// An attribute's name as expat gives it: "namespace|local".
+std::string AttributeName(std::string_view space, const char* local) {
+    return std::string(space) + "|" + local;
 }
+
+// The attributes the reader looks at, named once.
+const std::string SpacesCount = AttributeName(TextNamespace, "c");
+const std::string RowsRepeated = AttributeName(TableNamespace, "number-rows-repeated");
+const std::string ColumnsRepeated = AttributeName(TableNamespace, "number-columns-repeated");
+const std::string Formula = AttributeName(TableNamespace, "formula");
+const std::string ValueType = AttributeName(OfficeNamespace, "value-type");
+const std::string CalcValueType = AttributeName(CalcExtNamespace, "value-type");
+const std::string Value = AttributeName(OfficeNamespace, "value");
+const std::string DateValue = AttributeName(OfficeNamespace, "date-value");
+const std::string TimeValue = AttributeName(OfficeNamespace, "time-value");
+const std::string BooleanValue = AttributeName(OfficeNamespace, "boolean-value");
+const std::string StringValue = AttributeName(OfficeNamespace, "string-value");
 
 // A repeat count: 1 when not given; TFormatError when not a number from 1 on.
 std::uint64_t RepeatOf(const char* value) {
@@ -132,7 +145,7 @@ class TContentHandler : public TXmlHandler {
                    text != "note" && text != "ruby-text" && !text.empty()) {
             element = TOdsElement::Span;
             if (text == "s") {
-                const char* count = Attribute(attributes, TextNamespace, "c");
+                const char* count = XmlAttribute(attributes, SpacesCount.c_str());
                 const std::uint64_t spaces = count ? RepeatOf(count) : 1;
                 if (spaces > MaxTextBytes) {
                     TooLong();
@@ -170,21 +183,22 @@ class TContentHandler : public TXmlHandler {
             return;
         }
         // The format's white space: a run of blanks is one space, none at a paragraph's start.
-        std::string collapsed;
+        if (text_.size() + piece.size() > MaxTextBytes) {
+            TooLong();
+        }
         for (const char c : piece) {
             const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r';
             if (blank) {
                 if (!atParagraphStart_ && !lastWasBlank_) {
-                    collapsed.push_back(' ');
+                    text_.push_back(' ');
                 }
                 lastWasBlank_ = true;
             } else {
-                collapsed.push_back(c);
+                text_.push_back(c);
                 lastWasBlank_ = false;
                 atParagraphStart_ = false;
             }
         }
-        Add(collapsed);
     }
 
   private:
@@ -206,7 +220,7 @@ class TContentHandler : public TXmlHandler {
     }
 
     void StartRow(const char** attributes) {
-        rowRepeat_ = RepeatOf(Attribute(attributes, TableNamespace, "number-rows-repeated"));
+        rowRepeat_ = RepeatOf(XmlAttribute(attributes, RowsRepeated.c_str()));
         row_ = next_;
         column_ = 0;
         hasValue_ = false;
@@ -214,25 +228,45 @@ class TContentHandler : public TXmlHandler {
     }
 
     void StartCell(const char** attributes) {
-        cellRepeat_ = RepeatOf(Attribute(attributes, TableNamespace, "number-columns-repeated"));
-        const char* type = Attribute(attributes, OfficeNamespace, "value-type");
-        const char* calcType = Attribute(attributes, CalcExtNamespace, "value-type");
+        // One pass over the cell's attributes.
+        const char* repeat = nullptr;
+        const char* type = nullptr;
+        const char* calcType = nullptr;
+        const char* formula = nullptr;
+        const char* number = nullptr;
+        const char* date = nullptr;
+        const char* time = nullptr;
+        const char* boolean = nullptr;
+        const char* string = nullptr;
+        const std::pair<const std::string*, const char**> wanted[] = {
+            {&ColumnsRepeated, &repeat}, {&ValueType, &type},       {&CalcValueType, &calcType},
+            {&Formula, &formula},        {&Value, &number},         {&DateValue, &date},
+            {&TimeValue, &time},         {&BooleanValue, &boolean}, {&StringValue, &string},
+        };
+        for (const char** at = attributes; *at != nullptr; at += 2) {
+            for (const auto& [name, into] : wanted) {
+                if (*name == *at) {
+                    *into = at[1];
+                    break;
+                }
+            }
+        }
+        cellRepeat_ = RepeatOf(repeat);
         type_ = type ? type : "";
         calcType_ = calcType ? calcType : "";
-        const char* formula = Attribute(attributes, TableNamespace, "formula");
         hasFormula_ = formula != nullptr;
         value_.reset();
         const char* value = nullptr;
         if (type_ == "float" || type_ == "percentage" || type_ == "currency") {
-            value = Attribute(attributes, OfficeNamespace, "value");
+            value = number;
         } else if (type_ == "date") {
-            value = Attribute(attributes, OfficeNamespace, "date-value");
+            value = date;
         } else if (type_ == "time") {
-            value = Attribute(attributes, OfficeNamespace, "time-value");
+            value = time;
         } else if (type_ == "boolean") {
-            value = Attribute(attributes, OfficeNamespace, "boolean-value");
+            value = boolean;
         } else if (type_ == "string") {
-            value = Attribute(attributes, OfficeNamespace, "string-value");
+            value = string;
         }
         if (value != nullptr) {
             value_ = std::string(value);
@@ -352,30 +386,34 @@ class TOdsRowReader : public TRowReader {
             }
         }
         part_ = std::make_unique<TXmlPart>(zip_, "content.xml", handler_);
+        pump_ = std::make_unique<TRowPump<TRepeatedRow>>([this](std::deque<TRepeatedRow>& rows) {
+            const bool more = part_->Step();
+            rows.swap(made_);
+            return more;
+        });
     }
 
     bool Next(TImportRow& row) override {
-        while (made_.empty()) {
-            if (!part_->Step()) {
+        if (left_ == 0) {
+            if (!pump_->Next(current_)) {
                 return false;
             }
+            left_ = current_.count;
         }
-        TRepeatedRow& front = made_.front();
-        row = front.row;
-        row.line += given_;
-        if (++given_ == front.count) {
-            given_ = 0;
-            made_.pop_front();
-        }
+        row = current_.row;
+        row.line += std::size_t(current_.count - left_);
+        --left_;
         return true;
     }
 
   private:
     TZipReader zip_;
-    std::deque<TRepeatedRow> made_;
+    std::deque<TRepeatedRow> made_;  // the rows of the last step, on the pump's thread
     TContentHandler handler_{made_};
     std::unique_ptr<TXmlPart> part_;
-    std::uint64_t given_ = 0;  // copies of the front row given
+    TRepeatedRow current_;
+    std::uint64_t left_ = 0;                        // copies of the current row still to give
+    std::unique_ptr<TRowPump<TRepeatedRow>> pump_;  // the last member: its thread stops first
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -76,9 +76,6 @@ void TSheetRows::Finish() const {
 
 namespace {
 
-// The rows that may wait between the thread and the caller.
-constexpr std::size_t WaitingRows = 4096;
-
 // zlib's fastest level: a sheet's XML repeats itself so much that it packs to about a ninth at
 // it, and a level above costs several times the time for a few per cent.
 constexpr int CompressionLevel = 1;
@@ -116,62 +113,4 @@ void TZippedSheetWriter::Close() {
     xml_.clear();
     zip_.End();
     zip_.Finish();
-}
-
-TRowPump::TRowPump(std::function<bool(std::deque<TImportRow>&)> step)
-    : step_(std::move(step)), thread_(&TRowPump::Run, this) {}
-
-TRowPump::~TRowPump() {
-    {
-        const std::lock_guard<std::mutex> lock(mutex_);
-        stopping_ = true;
-    }
-    changed_.notify_all();
-    thread_.join();
-}
-
-void TRowPump::Run() {
-    std::deque<TImportRow> made;
-    for (;;) {
-        bool more = false;
-        std::exception_ptr failure;
-        try {
-            more = step_(made);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (TImportRow& row : made) {
-            ready_.push_back(std::move(row));
-        }
-        made.clear();
-        if (!more || failure) {
-            finished_ = true;
-            failure_ = failure;
-            changed_.notify_all();
-            return;
-        }
-        changed_.notify_all();
-        changed_.wait(lock, [this] { return ready_.size() < WaitingRows || stopping_; });
-        if (stopping_) {
-            return;
-        }
-    }
-}
-
-bool TRowPump::Next(TImportRow& row) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !ready_.empty() || finished_; });
-    if (ready_.empty()) {
-        if (failure_) {
-            std::rethrow_exception(std::exchange(failure_, nullptr));
-        }
-        return false;
-    }
-    row = std::move(ready_.front());
-    ready_.pop_front();
-    if (ready_.size() + 1 == WaitingRows) {
-        changed_.notify_all();
-    }
-    return true;
 }

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "ExchangeFormat.h"
 #include "Zip.h"
@@ -45,30 +46,85 @@ class TSheetRows {
 // Reads a sheet on a thread of its own while the caller takes its rows, so the parse of the XML
 // and the rules that judge the rows run side by side. step is called on the thread until it
 // returns false; each call may add rows to the end of the deque it is given. At most a few
-// thousand rows wait, so the memory stays flat.
+// thousand rows wait, so the memory stays flat. TRow is what a format's reader makes of a row
+// (a TImportRow, or one with a repeat count).
+template <typename TRow>
 class TRowPump {
   public:
-    explicit TRowPump(std::function<bool(std::deque<TImportRow>&)> step);
+    explicit TRowPump(std::function<bool(std::deque<TRow>&)> step)
+        : step_(std::move(step)), thread_(&TRowPump::Run, this) {}
     // Stops the thread (at its next step) and waits for it.
-    ~TRowPump();
+    ~TRowPump() {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
     TRowPump(const TRowPump&) = delete;
     TRowPump& operator=(const TRowPump&) = delete;
 
     // The next row in order, or false after the last; what step raised comes out here, after
     // the rows it had added before.
-    bool Next(TImportRow& row);
+    bool Next(TRow& row) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [this] { return !ready_.empty() || finished_; });
+        if (ready_.empty()) {
+            if (failure_) {
+                std::rethrow_exception(std::exchange(failure_, nullptr));
+            }
+            return false;
+        }
+        row = std::move(ready_.front());
+        ready_.pop_front();
+        if (ready_.size() + 1 == WaitingRows) {
+            changed_.notify_all();
+        }
+        return true;
+    }
 
   private:
-    void Run();
+    // The rows that may wait between the thread and the caller.
+    static constexpr std::size_t WaitingRows = 4096;
 
-    std::function<bool(std::deque<TImportRow>&)> step_;
+    void Run() {
+        std::deque<TRow> made;
+        for (;;) {
+            bool more = false;
+            std::exception_ptr failure;
+            try {
+                more = step_(made);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            std::unique_lock<std::mutex> lock(mutex_);
+            for (TRow& row : made) {
+                ready_.push_back(std::move(row));
+            }
+            made.clear();
+            if (!more || failure) {
+                finished_ = true;
+                failure_ = failure;
+                changed_.notify_all();
+                return;
+            }
+            changed_.notify_all();
+            changed_.wait(lock, [this] { return ready_.size() < WaitingRows || stopping_; });
+            if (stopping_) {
+                return;
+            }
+        }
+    }
+
+    std::function<bool(std::deque<TRow>&)> step_;
     std::mutex mutex_;
     std::condition_variable changed_;
-    std::deque<TImportRow> ready_;
+    std::deque<TRow> ready_;
     bool finished_ = false;
     bool stopping_ = false;
     std::exception_ptr failure_;
-    std::thread thread_;
+    std::thread thread_;  // the last member: it starts once the others are made
 };
 
 // The texts of one row to write.

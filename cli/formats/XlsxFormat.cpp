@@ -692,7 +692,7 @@ class TXlsxRowReader : public TRowReader {
         }
         handler_ = std::make_unique<TSheetHandler>(shared_, dates_, made_);
         part_ = std::make_unique<TXmlPart>(zip_, sheet_, *handler_);
-        pump_ = std::make_unique<TRowPump>([this](std::deque<TImportRow>& rows) {
+        pump_ = std::make_unique<TRowPump<TImportRow>>([this](std::deque<TImportRow>& rows) {
             const bool more = part_->Step();
             rows.swap(made_);
             return more;
@@ -709,7 +709,7 @@ class TXlsxRowReader : public TRowReader {
     std::deque<TImportRow> made_;  // the rows of the last step, on the pump's thread
     std::unique_ptr<TSheetHandler> handler_;
     std::unique_ptr<TXmlPart> part_;
-    std::unique_ptr<TRowPump> pump_;  // the last member: its thread stops first
+    std::unique_ptr<TRowPump<TImportRow>> pump_;  // the last member: its thread stops first
 };
 
 // ---------------------------------------------------------------------------------------------
