@@ -15,7 +15,7 @@ SANITIZE_BUILD_DIR=${MALVORIN_SANITIZE_BUILD_DIR:-$BUILD_DIR-sanitize}
 PACKAGES=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev fonts-crosextra-carlito fonts-dejavu-core qt6-translations-l10n
           pkg-config libzip-dev zlib1g-dev libexpat1-dev qt6-tools-dev qt6-l10n-tools
-          python3-openpyxl python3-odf libreoffice-calc-nogui)
+          python3-openpyxl python3-odf libreoffice-calc-nogui nettle-dev)
 # The Debian package (cpack's dependency list: dpkg-dev, file) and the validators of its desktop
 # entry, AppStream entry and manual pages.
 PACKAGES+=(dpkg-dev file desktop-file-utils appstream groff-base man-db)

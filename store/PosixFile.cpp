@@ -393,4 +393,16 @@ TExclusiveLock::~TExclusiveLock() {
     static_cast<void>(sys::Flock(fd_, LOCK_UN));
 }
 
+TSharedLock::TSharedLock(int fd) : fd_(fd) {
+    while (sys::Flock(fd_, LOCK_SH) != 0) {
+        if (errno != EINTR) {
+            Raise(SystemFailure(errno));
+        }
+    }
+}
+
+TSharedLock::~TSharedLock() {
+    static_cast<void>(sys::Flock(fd_, LOCK_UN));
+}
+
 }  // namespace posix_file

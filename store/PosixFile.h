@@ -123,4 +123,18 @@ class TExclusiveLock {
     int fd_;
 };
 
+// Holds a shared lock on the whole open file for the guard's lifetime: flock(LOCK_SH), waited
+// for. It keeps out every exclusive lock (every add), not other shared ones; a descriptor open
+// for reading only may take it, also where the file system passes it to its server.
+class TSharedLock {
+  public:
+    explicit TSharedLock(int fd);
+    ~TSharedLock();
+    TSharedLock(const TSharedLock&) = delete;
+    TSharedLock& operator=(const TSharedLock&) = delete;
+
+  private:
+    int fd_;
+};
+
 }  // namespace posix_file

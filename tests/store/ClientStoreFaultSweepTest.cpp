@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "ClientBackup.h"
 #include "ClientStore.h"
 #include "DataFileFixture.h"
 #include "FaultySystemCalls.h"
@@ -446,6 +449,35 @@ TEST_F(ReadSweepTest, InfoCountsOrTells) {
                                  }
                              }};
     sweep(info, "info");
+}
+
+TEST_F(ReadSweepTest, BackupCopiesEveryByteOrLeavesNothing) {
+    // As the daily backup and malvorin-cli backup use the store: a copy under the file's lock.
+    const std::string folder = inDir("copias");
+    std::tm when{};
+    when.tm_year = 126;
+    when.tm_mday = 1;
+    const TOperation backup = {
+        [&] {
+            prepareFile();
+            std::filesystem::remove_all(folder);
+            std::filesystem::create_directory(folder);
+        },
+        [&] { BackupClientFile(path(), folder, when); },
+        [&](const TOutcome& outcome, bool) {
+            const std::vector<std::string> made = BackupsOf(folder, "clients.dat");
+            if (outcome.message) {
+                EXPECT_TRUE(std::filesystem::is_empty(folder)) << "a failed backup left files";
+                return;
+            }
+            ASSERT_EQ(made.size(), 1u);
+            EXPECT_EQ(VerifyBackup(made.front()).state, TBackupState::Intact);
+            std::ifstream copy(made.front(), std::ios::binary);
+            const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(copy)),
+                                                   std::istreambuf_iterator<char>());
+            EXPECT_EQ(bytes, readAll());
+        }};
+    sweep(backup, "backup");
 }
 
 // Another writer appends while our add fails. Its records are not ours to cut back: one that
