@@ -3,6 +3,7 @@
 TProgram::TProgram(TClientFile& file, TDialogRunner& dialogs)
     : Form1(file, dialogs), Form3(Form1, file, &Form1) {
     Form1.SetListWindow(&Form3);
+    Form3.SetDialogRunner(dialogs);
 }
 
 void TProgram::Show() {

@@ -6,12 +6,9 @@
 #include <memory>
 #include <string_view>
 
-namespace {
+#include "ListColumns.h"
 
-constexpr std::array<std::string_view, ClientFieldCount> ColumnHeaders = {
-    "Cliente N\xBA :", "Nome :", "Telefone :",  "Morada :",
-    "NIB :",           "NIF :",  "Freguesia :", "e-Mail :",
-};
+namespace {
 
 // Ends the list's load on every way out of FormActivate, so the window shows what was loaded
 // before a failure.
@@ -39,7 +36,7 @@ void CopyDetails(const TClientRecord& record, MainWindowView& main) {
 void TForm3Commands::FormActivate() {
     TLoadGuard guard(list_);
     for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-        list_.SetHeaderCell(static_cast<int>(i) + 1, std::string(ColumnHeaders[i]));
+        list_.SetHeaderCell(static_cast<int>(i) + 1, std::string(ListColumnHeaders[i]));
     }
     list_.ClearNames();
     // The rows are the file's whole records now; the grid reads each when it draws it, and

@@ -1,18 +1,23 @@
 #include "Unit3.h"
 
 #include <QCloseEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTableView>
 #include <algorithm>
 #include <array>
 #include <functional>
 
 #include "ClientGridModel.h"
+#include "ClientPrinter.h"
 #include "FocusedButton.h"
 #include "GridHeader.h"
+#include "GridRows.h"
 #include "NameComboBox.h"
 #include "NamedComboBoxAccessible.h"
 #include "WindowStyle.h"
@@ -82,6 +87,7 @@ TForm3::TForm3(MainWindowView& main, TClientFile& file, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       grid_(new TClientGridModel(this)),
+      file_(file),
       commands_(*this, main, file) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Base de Dados"));
@@ -118,6 +124,10 @@ void TForm3::BuildControls() {
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { commands_.BitBtn1Click(); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { commands_.BitBtn2Click(); });
+
+    auto* print = new QShortcut(QKeySequence::Print, this);
+    print->setObjectName(QStringLiteral("PrintShortcut"));
+    connect(print, &QShortcut::activated, this, &TForm3::PrintClients);
 }
 
 void TForm3::BuildGrid() {
@@ -233,6 +243,13 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QDialog::keyPressEvent(event);
+}
+
+void TForm3::PrintClients() {
+    const TGridRows rows(file_, *grid_, *StringGrid1->verticalHeader());
+    const QString name =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(file_.Path()))).fileName();
+    TClientPrinter(*dialogs_).Print(rows, name, this);
 }
 
 // ---------------------------------------------------------------------------------------------

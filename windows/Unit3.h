@@ -6,6 +6,7 @@
 
 #include "BusyCursor.h"
 #include "ClientStore.h"
+#include "DialogRunner.h"
 #include "Form3Commands.h"
 #include "ListLoad.h"
 #include "ListWindowView.h"
@@ -51,6 +52,13 @@ class TForm3 : public QDialog, public ListWindowView {
     // A load that runs longer than this shows the busy cursor until it ends.
     void SetBusyCursorDelay(std::chrono::milliseconds delay) { busy_.SetDelay(delay); }
 
+    // The window's own modal dialogs (the print dialog) run through dialogs.
+    void SetDialogRunner(TDialogRunner& dialogs) { dialogs_ = &dialogs; }
+
+    // Ctrl+P: prints the clients the grid shows, in the order it shows them, through the print
+    // dialog.
+    void PrintClients();
+
   protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -73,6 +81,9 @@ class TForm3 : public QDialog, public ListWindowView {
     void FinishLoad();
 
     TClientGridModel* grid_;
+    const TClientFile& file_;
+    TDialogRunner defaultDialogs_;
+    TDialogRunner* dialogs_ = &defaultDialogs_;
     TForm3Commands commands_;
     bool loadPending_ = false;  // shown, and not yet active since
     TBusyCursor busy_;

@@ -16,6 +16,8 @@
 #include "MessageBoxes.h"
 #include "QtTranslations.h"
 #include "Unit1.h"
+#include "Unit3.h"
+#include "ViewFakes.h"
 #include "WidgetTest.h"
 
 namespace {
@@ -67,6 +69,7 @@ TEST(QtTranslationsTest, TheWindowsDialogsAndMenusSpeakPortuguese) {
     TRecordingRunner runner;
     App().SetDialogRunner(&runner);
     TClientFile file;
+    TFakeMainView main;
     {
         TForm1 form(file, runner);
         form.findChild<QPushButton*>(QStringLiteral("BitBtn3"))->click();  // "Abrir BD"
@@ -92,6 +95,16 @@ TEST(QtTranslationsTest, TheWindowsDialogsAndMenusSpeakPortuguese) {
         EXPECT_TRUE(items.contains(QStringLiteral("&Desfazer"))) << items.join(u',').toStdString();
         EXPECT_TRUE(items.contains(QStringLiteral("Seleccionar Tudo")))
             << items.join(u',').toStdString();
+    }
+    // The list window's print dialog (Ctrl+P).
+    {
+        TForm3 list(main, file);
+        list.SetDialogRunner(runner);
+        runner.shown.clear();
+        list.PrintClients();  // the runner cancels it
+        ASSERT_EQ(runner.shown.size(), 1u);
+        EXPECT_EQ(runner.shown.front().className, QLatin1String("QPrintDialog"));
+        EXPECT_EQ(runner.shown.front().title, QStringLiteral("Imprimir"));
     }
     // The message boxes keep their one "OK" button.
     EXPECT_EQ(MakeInfoBox("x")->buttons().front()->text().remove(u'&'), QStringLiteral("OK"));

@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
@@ -37,7 +39,9 @@ class TRecordingRunner : public TDialogRunner {
   public:
     // The open dialog is answered with this path typed into it, or cancelled when it is empty.
     QString fileToChoose;
-    // When set, answers every dialog other than a file dialog (after it was recorded).
+    // The print dialog is answered by printing to this PDF file, or cancelled when it is empty.
+    QString printToFile;
+    // When set, answers every dialog other than a file or print dialog (after it was recorded).
     std::function<int(QDialog&)> answer;
     // Shows every dialog other than a file dialog as a real window until it is active, then
     // hides it again, so the window below loses and regains the activation as with a user.
@@ -61,6 +65,9 @@ class TRecordingRunner : public TDialogRunner {
         shown.push_back(record);
         if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
             return AnswerFileDialog(*files);
+        }
+        if (auto* print = qobject_cast<QPrintDialog*>(&dialog)) {
+            return AnswerPrintDialog(*print);
         }
         if (showForReal) {
             dialog.show();
@@ -92,6 +99,15 @@ class TRecordingRunner : public TDialogRunner {
     }
 
   private:
+    int AnswerPrintDialog(QPrintDialog& print) {
+        if (printToFile.isEmpty()) {
+            return QDialog::Rejected;
+        }
+        print.printer()->setOutputFormat(QPrinter::PdfFormat);
+        print.printer()->setOutputFileName(printToFile);
+        return QDialog::Accepted;
+    }
+
     int AnswerFileDialog(QFileDialog& files) {
         if (fileToChoose.isEmpty() || files.fileMode() != QFileDialog::AnyFile) {
             // A dialog that insists on existing files would stop at a warning box.
