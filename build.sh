@@ -15,7 +15,7 @@ SANITIZE_BUILD_DIR=${MALVORIN_SANITIZE_BUILD_DIR:-$BUILD_DIR-sanitize}
 PACKAGES=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev fonts-crosextra-carlito fonts-dejavu-core qt6-translations-l10n
           pkg-config libzip-dev zlib1g-dev libexpat1-dev qt6-tools-dev qt6-l10n-tools
-          python3-openpyxl python3-odf libreoffice-calc-nogui nettle-dev)
+          python3-openpyxl python3-odf libreoffice-calc-nogui nettle-dev poppler-utils)
 # The Debian package (cpack's dependency list: dpkg-dev, file) and the validators of its desktop
 # entry, AppStream entry and manual pages.
 PACKAGES+=(dpkg-dev file desktop-file-utils appstream groff-base man-db)
@@ -61,18 +61,9 @@ test)
 run)
     install_missing "${PACKAGES[@]}"
     configure_and_build malvorin malvorin-cli
-    program=$(realpath "$BUILD_DIR/app/malvorin")
-    # The first-try file is a .txt, the open dialog's first choice, and the program starts in
-    # its folder, where the dialog opens: "Abrir BD" shows it at once.
-    data_dir="${XDG_DATA_HOME:-$HOME/.local/share}/malvorin"
-    data_file="$data_dir/clientes.txt"
-    if [ ! -e "$data_file" ]; then
-        mkdir -p "$data_dir"
-        "$BUILD_DIR/cli/malvorin-cli" new "$data_file"
-        echo "An empty data file for a first try: $data_file"
-    fi
-    cd "$data_dir"
-    exec "$program"
+    # The program makes its first-try data file itself, in the user's data folder, where
+    # "Abrir BD" then opens.
+    exec "$BUILD_DIR/app/malvorin"
     ;;
 *)
     echo "usage: $0 run|test" >&2

@@ -41,9 +41,16 @@ void TForm1Commands::BitBtn3Click() {
     if (!path) {
         return;
     }
-    DataFileName = *path;
+    OpenDataFile(*path);
+}
+
+void TForm1Commands::OpenDataFile(const std::string& path) {
+    DataFileName = path;
     file_.Open(DataFileName);  // a failure leaves FileOpened as it was
     FileOpened = true;
+    if (AfterOpen) {
+        AfterOpen(DataFileName);
+    }
 }
 
 void TForm1Commands::BitBtn7Click() {

@@ -2,6 +2,7 @@
 // The registration window's commands and run state, written against MainWindowView.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ClientStore.h"
@@ -18,9 +19,16 @@ class TForm1Commands {
     void BitBtn6Click();  // "Banco de Dados"
     void BitBtn4Click();  // "Sair"
 
+    // Opens the data file at path as "Abrir BD" does once its dialog has returned the path
+    // (the file given on the command line): a failure goes up, FileOpened keeping its value.
+    void OpenDataFile(const std::string& path);
+
     std::int32_t LastClientNo = 0;
     bool FileOpened = false;
     std::string DataFileName;
+
+    // Called with the path after each data file opened successfully (the daily backup).
+    std::function<void(const std::string& path)> AfterOpen;
 
   private:
     MainWindowView& view_;

@@ -1,5 +1,10 @@
 #include "Messages.h"
 
+#include <QFile>
+#include <QFileInfo>
+
+#include "AnsiText.h"
+
 std::string ErrorBoxText(std::string_view message) {
     std::string text(message);
     // Compared as unsigned bytes, so Windows-1252 letters such as 0xBA also get their stop.
@@ -8,4 +13,21 @@ std::string ErrorBoxText(std::string_view message) {
         text += '.';
     }
     return text;
+}
+
+namespace {
+
+// A path as the error box shows it: its characters the code page holds.
+std::string Shown(const QString& path) {
+    return ToAnsi(AnsiOnly(path)).value_or(std::string());
+}
+
+}  // namespace
+
+std::string BackupFailedMessage(const std::string& dataPath, const std::string& folder,
+                                std::string_view reason) {
+    const QString data = QFile::decodeName(QByteArray::fromStdString(dataPath));
+    return "A c\xF3pia de seguran\xE7\x61 di\xE1ria de " + Shown(QFileInfo(data).fileName()) +
+           " n\xE3o foi feita em " + Shown(QFile::decodeName(QByteArray::fromStdString(folder))) +
+           ": " + std::string(reason);
 }

@@ -165,10 +165,11 @@ void TForm1::BuildOpenDialog() {
     if (OpenDialog1 != nullptr) {
         return;
     }
-    // The dialog opens in the program's working folder (where `./build.sh run` starts it, next
-    // to the first-try data file), also when another Qt program left a folder in Qt's own
-    // settings.
-    OpenDialog1 = new QFileDialog(this, QString(), QDir::currentPath());
+    // The dialog opens in the folder the program names (the user's data folder, with the
+    // first-try data file, or the folder of the file given at start), else in the program's
+    // working folder, also when another Qt program left a folder in Qt's own settings.
+    OpenDialog1 =
+        new QFileDialog(this, QString(), openFolder_.isEmpty() ? QDir::currentPath() : openFolder_);
     OpenDialog1->setObjectName(QStringLiteral("OpenDialog1"));
     // Qt's own dialog, the same on every desktop.
     OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
@@ -192,6 +193,14 @@ void TForm1::BuildOpenDialog() {
 
 void TForm1::SetListWindow(QDialog* form3) {
     listWindow_ = form3;
+}
+
+void TForm1::SetOpenFolder(const QString& folder) {
+    openFolder_ = folder;
+}
+
+void TForm1::OpenWhenActivated(const std::string& path) {
+    openAtStart_ = path;
 }
 
 QLineEdit* TForm1::TextField(TMainField field) const {
@@ -275,6 +284,14 @@ bool TForm1::event(QEvent* event) {
     if (event->type() == QEvent::WindowActivate && !activated_) {
         activated_ = true;
         Commands.FormActivate();
+        if (openAtStart_) {
+            // From the event loop, which shows a failure in the error box once the activation
+            // has been handled.
+            QMetaObject::invokeMethod(
+                this, [this, path = *openAtStart_] { Commands.OpenDataFile(path); },
+                Qt::QueuedConnection);
+            openAtStart_.reset();
+        }
     }
     return handled;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The registration window: the client form, the client number and the five command buttons.
 
+#include <QString>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -31,6 +32,15 @@ class TForm1 : public QWidget, public MainWindowView {
 
     // The client list window "Banco de Dados" shows; until it is set, the command shows none.
     void SetListWindow(QDialog* form3);
+
+    // The folder the open dialog of "Abrir BD" first shows; the program's working folder until
+    // this is set.
+    void SetOpenFolder(const QString& folder);
+
+    // Opens the data file at path, as "Abrir BD" opens a chosen one, once the window's first
+    // activation has numbered the first client: the file given on the command line. A failure
+    // is shown as the event loop shows every failure.
+    void OpenWhenActivated(const std::string& path);
 
     // MainWindowView
     std::string FieldText(TMainField field) const override;
@@ -83,6 +93,8 @@ class TForm1 : public QWidget, public MainWindowView {
 
     TDialogRunner& dialogs_;
     QDialog* listWindow_ = nullptr;
+    QString openFolder_;
+    std::optional<std::string> openAtStart_;
     bool activated_ = false;  // FormActivate has run
     bool placed_ = false;     // centred on the screen
 };

@@ -177,6 +177,25 @@ TEST_F(Form1CommandsTest, FailedOpenAfterAGoodOneLeavesTheFileClosedAndAddFails)
     EXPECT_TRUE(FileUnchanged(before));
 }
 
+TEST_F(Form1CommandsTest, EachSuccessfulOpenIsToldAfterwardsAndAFailedOneIsNot) {
+    std::vector<std::string> told;
+    form.AfterOpen = [&](const std::string& path) {
+        EXPECT_TRUE(form.FileOpened && file.IsOpen());  // told once the file is open
+        told.push_back(path);
+    };
+    OpenNewFile("clients.dat");
+    EXPECT_THROW(OpenFile("missing.dat"), ClientFileError);
+    view.dialogAnswer.reset();
+    form.BitBtn3Click();  // cancelled
+    // The file given at start opens as a chosen one does, without the dialog.
+    folder.Make("loja.dat", {});
+    const std::size_t writes = view.log.size();
+    form.OpenDataFile(folder.Path("loja.dat"));
+    EXPECT_EQ(view.log.size(), writes);  // no field touched
+    EXPECT_EQ(form.DataFileName, folder.Path("loja.dat"));
+    EXPECT_EQ(told, (std::vector{folder.Path("clients.dat"), folder.Path("loja.dat")}));
+}
+
 TEST_F(Form1CommandsTest, AddingTwiceStoresTheSameClientTwiceAndChangesNoField) {
     OpenNewFile("clients.dat");
     TypeDetails();

@@ -30,4 +30,16 @@ TEST(ErrorBoxTextTest, AddsAStopOnlyAfterABytePastTheFullStop) {
     }
 }
 
+TEST(BackupFailedMessageTest, NamesTheFileTheFolderAndTheReasonInPortuguese) {
+    EXPECT_EQ(BackupFailedMessage("/home/ana/clientes.txt",
+                                  "/home/ana/.local/share/malvorin/copias", "Disk full"),
+              "A c\xF3pia de seguran\xE7\x61 di\xE1ria de clientes.txt n\xE3o foi feita em "
+              "/home/ana/.local/share/malvorin/copias: Disk full");
+    // A path in UTF-8, as the file system names it: its accents in the code page, and a
+    // character the code page lacks left out rather than shown as another.
+    EXPECT_EQ(
+        BackupFailedMessage("/home/jo\xC3\xA3o/\xCE\xB1.dat", "/home/jo\xC3\xA3o/c", "x"),
+        "A c\xF3pia de seguran\xE7\x61 di\xE1ria de .dat n\xE3o foi feita em /home/jo\xE3o/c: x");
+}
+
 }  // namespace
