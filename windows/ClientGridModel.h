@@ -57,6 +57,9 @@ class TClientGridModel : public QAbstractTableModel {
     // Whether Publish will reset the model.
     bool PublishNeedsReset() const;
 
+    // The handle the rows are read through; nothing before the first ShowRecordsOf.
+    const TClientFile* ShownFile() const { return file_.get(); }
+
     int GridRowCount() const { return gridRows_; }
     bool HeaderRowFixed() const { return headerFixed_; }
     // Model row <-> grid row; ModelRow returns -1 for the fixed header row.

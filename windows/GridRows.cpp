@@ -12,11 +12,15 @@ std::int64_t Clients(const TClientGridModel& grid) {
 
 }  // namespace
 
-TGridRows::TGridRows(const TClientFile& file, const TClientGridModel& grid, const QHeaderView& rows)
-    : grid_(grid), rows_(rows), file_(file, Clients(grid)) {}
+TGridRows::TGridRows(const TClientGridModel& grid, const QHeaderView& rows)
+    : grid_(grid), rows_(rows) {
+    if (grid.ShownFile() != nullptr) {
+        file_.emplace(*grid.ShownFile(), Clients(grid));
+    }
+}
 
 std::int64_t TGridRows::Count() const {
-    return file_.Count();
+    return file_ ? file_->Count() : 0;
 }
 
 std::int64_t TGridRows::RecordAt(std::int64_t place) const {
@@ -29,8 +33,11 @@ std::int64_t TGridRows::RecordAt(std::int64_t place) const {
 }
 
 void TGridRows::Read(std::int64_t first, std::span<TClientRecord> records) const {
+    if (!file_) {
+        return;
+    }
     if (!rows_.sectionsMoved()) {
-        file_.Read(first, records);
+        file_->Read(first, records);
         return;
     }
     // Runs of rows that still follow each other in the file are read in one go.
@@ -42,7 +49,7 @@ void TGridRows::Read(std::int64_t first, std::span<TClientRecord> records) const
                RecordAt(first + std::int64_t(done + run)) == start + std::int64_t(run)) {
             ++run;
         }
-        file_.Read(start, records.subspan(done, run));
+        file_->Read(start, records.subspan(done, run));
         done += run;
     }
 }

@@ -1,18 +1,19 @@
 #pragma once
 // The clients the list window's grid shows, in the order it shows them: the records of its rows
-// from top to bottom, also after the user dragged rows elsewhere.
+// from top to bottom, also after the user dragged rows elsewhere, read through the grid's own
+// handle on the file it shows.
 
 #include <QHeaderView>
+#include <optional>
 
 #include "ClientGridModel.h"
 #include "ClientRows.h"
-#include "ClientStore.h"
 
 class TGridRows : public TClientRows {
   public:
-    // file is the file whose records grid shows; rows is the grid's vertical header, which
-    // knows where each row was moved. All three must outlive this object.
-    TGridRows(const TClientFile& file, const TClientGridModel& grid, const QHeaderView& rows);
+    // rows is the grid's vertical header, which knows where each row was moved. Both must
+    // outlive this object.
+    TGridRows(const TClientGridModel& grid, const QHeaderView& rows);
 
     std::int64_t Count() const override;
     void Read(std::int64_t first, std::span<TClientRecord> records) const override;
@@ -23,5 +24,5 @@ class TGridRows : public TClientRows {
 
     const TClientGridModel& grid_;
     const QHeaderView& rows_;
-    TFileRows file_;
+    std::optional<TFileRows> file_;  // nothing when the grid shows no file yet
 };

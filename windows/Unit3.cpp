@@ -87,7 +87,6 @@ TForm3::TForm3(MainWindowView& main, TClientFile& file, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       grid_(new TClientGridModel(this)),
-      file_(file),
       commands_(*this, main, file) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Base de Dados"));
@@ -246,9 +245,9 @@ void TForm3::keyPressEvent(QKeyEvent* event) {
 }
 
 void TForm3::PrintClients() {
-    const TGridRows rows(file_, *grid_, *StringGrid1->verticalHeader());
-    const QString name =
-        QFileInfo(QFile::decodeName(QByteArray::fromStdString(file_.Path()))).fileName();
+    const TGridRows rows(*grid_, *StringGrid1->verticalHeader());
+    const std::string path = grid_->ShownFile() != nullptr ? grid_->ShownFile()->Path() : "";
+    const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName();
     TClientPrinter(*dialogs_).Print(rows, name, this);
 }
 

@@ -81,7 +81,6 @@ class TForm3 : public QDialog, public ListWindowView {
     void FinishLoad();
 
     TClientGridModel* grid_;
-    const TClientFile& file_;
     TDialogRunner defaultDialogs_;
     TDialogRunner* dialogs_ = &defaultDialogs_;
     TForm3Commands commands_;
