@@ -4,21 +4,25 @@
 #   ./build.sh test   installs what is missing, builds, and runs every test, twice: as built
 #                     normally, then built with clang under AddressSanitizer and
 #                     UndefinedBehaviorSanitizer, with the fuzz targets run for a short time
+#   ./build.sh package installs what is missing and makes the Debian package of only what it
+#                     ships, reproducibly (tools/package.sh), in build-package/
 # MALVORIN_BUILD_DIR (default build) is the normal build's folder, MALVORIN_SANITIZE_BUILD_DIR
-# (default the same with -sanitize) the sanitizer build's; MALVORIN_SANITIZE=0 leaves the
-# sanitizer build out of a test.
+# (default the same with -sanitize) the sanitizer build's, MALVORIN_PACKAGE_BUILD_DIR (default
+# build-package) the package's; MALVORIN_SANITIZE=0 leaves the sanitizer build out of a test.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 BUILD_DIR=${MALVORIN_BUILD_DIR:-build}
 SANITIZE_BUILD_DIR=${MALVORIN_SANITIZE_BUILD_DIR:-$BUILD_DIR-sanitize}
+PACKAGE_BUILD_DIR=${MALVORIN_PACKAGE_BUILD_DIR:-build-package}
 PACKAGES=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev fonts-crosextra-carlito fonts-dejavu-core qt6-translations-l10n
           pkg-config libzip-dev zlib1g-dev libexpat1-dev qt6-tools-dev qt6-l10n-tools
           python3-openpyxl python3-odf libreoffice-calc-nogui nettle-dev poppler-utils)
-# The Debian package (cpack's dependency list: dpkg-dev, file) and the validators of its desktop
-# entry, AppStream entry and manual pages.
-PACKAGES+=(dpkg-dev file desktop-file-utils appstream groff-base man-db)
+# The Debian package (Debian's build flags and cpack's dependency list: dpkg-dev, file; git for
+# the last commit's time), its check (lintian), the validators of its desktop entry, AppStream
+# entry and manual pages, and the Portuguese locale man is tried under (locales).
+PACKAGES+=(dpkg-dev file git lintian desktop-file-utils appstream groff-base man-db locales)
 # A virtual X server, for the list window's tests on the X11 platform.
 PACKAGES+=(xvfb xauth)
 # clang with its sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable stacks.
@@ -65,8 +69,12 @@ run)
     # "Abrir BD" then opens.
     exec "$BUILD_DIR/app/malvorin"
     ;;
+package)
+    install_missing "${PACKAGES[@]}"
+    tools/package.sh "$PACKAGE_BUILD_DIR"
+    ;;
 *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run|test|package" >&2
     exit 2
     ;;
 esac

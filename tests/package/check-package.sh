@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Debian package and the files a desktop reads from it, checked with Debian's own tools:
-#   check-package.sh deb BUILD_DIR VERSION
-#       cpack into a temporary folder, then the package's fields, its files, and the tree it
-#       installs (AppStream's view of it, the icons the desktop entry names, the programs)
+#   check-package.sh deb SOURCE_DIR TREES_DIR VERSION
+#       the package made twice by tools/package.sh (in TREES_DIR/first and TREES_DIR/second),
+#       the two compared byte for byte, lintian --pedantic on it, then the package's fields, its
+#       files, and the tree it installs (AppStream's view of it, the icons the desktop entry
+#       names, the manual pages as man finds them, the programs)
 #   check-package.sh desktop DESKTOP_FILE
 #   check-package.sh metainfo METAINFO_FILE DESKTOP_FILE VERSION
 #   check-package.sh man VERSION PAGE...
@@ -24,23 +26,44 @@ has_key() {
 }
 
 check_deb() {
-    local build=$1 version=$2
+    local source=$1 trees=$2 version=$3
     # Global, for the trap that removes it.
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
 
-    if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work" >"$work/cpack.log" 2>&1; then
-        cat "$work/cpack.log" >&2
-        fail "cpack did not make the package"
-        return
-    fi
+    # Two package builds of this tree in two folders of their own (kept between runs, so a
+    # later run builds only what changed): the same bytes, whatever the folder.
+    local first second
+    for build in first second; do
+        if ! "$source/tools/package.sh" "$trees/$build" "$work/$build" >"$work/$build.log" 2>&1
+        then
+            cat "$work/$build.log" "$trees/$build"/*.log >&2 || true
+            fail "tools/package.sh did not make the package in $trees/$build"
+            return
+        fi
+    done
     local arch deb
     arch=$(dpkg --print-architecture)
-    deb="$work/malvorin_${version}_${arch}.deb"
+    deb="$work/first/malvorin_${version}_${arch}.deb"
     if [ ! -f "$deb" ]; then
-        fail "no $(basename "$deb"); cpack made: $(cd "$work" && echo ./*.deb)"
+        fail "no $(basename "$deb"); the package build made: $(cd "$work/first" && echo ./*.deb)"
         return
     fi
+    if ! cmp -s "$deb" "$work/second/$(basename "$deb")"; then
+        fail "two package builds differ: $(diff <(dpkg-deb -c "$deb") \
+            <(dpkg-deb -c "$work/second/$(basename "$deb")") | head -20)"
+    fi
+    # Only what it ships was built: no tests, benchmarks or fuzz targets.
+    local extra
+    for extra in tests bench fuzz; do
+        [ ! -e "$trees/first/$extra" ] || fail "the package build made $extra/"
+    done
+
+    # Debian's own check, pedantic: nothing at all to say (its note about running as root
+    # goes to standard error).
+    local tags
+    tags=$(lintian --pedantic "$deb" 2>/dev/null) || fail "lintian failed: $tags"
+    [ -z "$tags" ] || fail "lintian --pedantic: $tags"
 
     # The control fields.
     local field expected
@@ -69,7 +92,10 @@ check_deb() {
         "-rw-r--r-- ./usr/share/icons/hicolor/scalable/apps/malvorin.svg"
         "-rw-r--r-- ./usr/share/metainfo/org.malvorin.malvorin.metainfo.xml"
         "-rw-r--r-- ./usr/share/man/man1/malvorin.1.gz"
-        "-rw-r--r-- ./usr/share/man/man1/malvorin-cli.1.gz")
+        "-rw-r--r-- ./usr/share/man/man1/malvorin-cli.1.gz"
+        "-rw-r--r-- ./usr/share/man/pt/man1/malvorin.1.gz"
+        "-rw-r--r-- ./usr/share/doc/malvorin/copyright"
+        "-rw-r--r-- ./usr/share/doc/malvorin/changelog.gz")
     local size
     for size in "${icon_sizes[@]}"; do
         wanted+=("-rw-r--r-- ./usr/share/icons/hicolor/${size}x${size}/apps/malvorin.png")
@@ -104,12 +130,34 @@ check_deb() {
             fail "Icon=$icon at $size px: $(file -b "$png" 2>&1)"
     done
     local page
-    for page in malvorin malvorin-cli; do
-        gzip -t "$root/usr/share/man/man1/$page.1.gz" 2>/dev/null ||
-            fail "$page.1.gz is not a whole gzip file"
+    for page in "$root"/usr/share/man/man1/*.gz "$root"/usr/share/man/pt/man1/*.gz; do
+        gzip -t "$page" 2>/dev/null || fail "$page is not a whole gzip file"
     done
-    # The programs run as packaged (stripped, from /usr/bin).
+    local changes
+    changes=$(zcat "$root/usr/share/doc/malvorin/changelog.gz" | head -1)
+    [[ $changes == "malvorin ($version) "* ]] ||
+        fail "the changelog's last entry is not of version $version: $changes"
+
+    # man shows the Portuguese page under a Portuguese LANG, the English one otherwise. The
+    # Portuguese locale is made for the test (LOCPATH), as the machine may not have it.
+    mkdir -p "$work/locale"
+    localedef -i pt_PT -f UTF-8 "$work/locale/pt_PT.UTF-8" 2>/dev/null ||
+        fail "localedef cannot make pt_PT.UTF-8 (package locales)"
+    local shown
+    shown=$(LOCPATH="$work/locale" MANPATH="$root/usr/share/man" LANG=pt_PT.UTF-8 LC_ALL= \
+        LANGUAGE= man -w malvorin 2>&1)
+    [ "$shown" = "$root/usr/share/man/pt/man1/malvorin.1.gz" ] ||
+        fail "man under LANG=pt_PT.UTF-8 shows $shown"
+    shown=$(MANPATH="$root/usr/share/man" LANG=C.UTF-8 LC_ALL= LANGUAGE= man -w malvorin 2>&1)
+    [ "$shown" = "$root/usr/share/man/man1/malvorin.1.gz" ] || fail "man under LANG=C shows $shown"
+
+    # The programs run as packaged (stripped, from /usr/bin); malvorin answers --version
+    # without any display.
     "$root/usr/bin/malvorin-cli" --help >/dev/null || fail "the packaged malvorin-cli --help failed"
+    local answer
+    answer=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$root/usr/bin/malvorin" \
+        --version 2>&1) || fail "the packaged malvorin --version failed: $answer"
+    [ "$answer" = "malvorin $version" ] || fail "the packaged malvorin --version says: $answer"
 }
 
 check_desktop() {
@@ -146,7 +194,8 @@ check_man() {
     shift
     for page in "$@"; do
         name=$(basename "$page" .1)
-        out=$(LC_ALL=C.UTF-8 groff -man -Tutf8 -ww -z "$page" 2>&1) ||
+        # -k: the Portuguese pages are UTF-8, which groff reads through preconv, as man does.
+        out=$(LC_ALL=C.UTF-8 groff -k -man -Tutf8 -ww -z "$page" 2>&1) ||
             fail "groff failed on $name(1): $out"
         [ -z "$out" ] || fail "groff warns on $name(1): $out"
         out=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) ||
@@ -160,7 +209,7 @@ check_man() {
 }
 
 case "${1:-}" in
-deb) check_deb "$2" "$3" ;;
+deb) check_deb "$2" "$3" "$4" ;;
 desktop) check_desktop "$2" ;;
 metainfo) check_metainfo "$2" "$3" "$4" ;;
 man) check_man "${@:2}" ;;
