@@ -59,7 +59,7 @@ void PrepareStart(TProgram& program, const TCommandLine& line) {
         program.Form1.SetOpenFolder(QFileInfo(file).absolutePath());
         program.Form1.OpenWhenActivated(*line.file);
     } else if (dataFolder) {
-        program.Form1.SetOpenFolder(UserDataFolder());
+        program.Form1.SetOpenFolder(QFile::decodeName(QByteArray::fromStdString(UserDataFolder())));
     }
-    program.KeepDailyBackups(QFile::encodeName(BackupFolder()).toStdString());
+    program.KeepDailyBackups(BackupFolder());
 }

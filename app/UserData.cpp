@@ -2,27 +2,16 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 
 namespace {
 
-constexpr const char* ProgramFolderName = "malvorin";
 // The files "Abrir BD" lists: its two file types.
 constexpr const char* DataFilePatterns[] = {"*.txt", "*.dat"};
 
 }  // namespace
 
-QString UserDataFolder() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QLatin1String(ProgramFolderName));
-}
-
-QString BackupFolder() {
-    return QDir(UserDataFolder()).filePath(QLatin1String(BackupFolderName));
-}
-
 bool PrepareUserDataFolder() {
-    const QString folder = UserDataFolder();
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(UserDataFolder()));
     if (!QDir().mkpath(folder)) {
         return false;
     }

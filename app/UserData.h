@@ -1,15 +1,12 @@
 #pragma once
-// The user's own folder of Malvorin's data: $XDG_DATA_HOME/malvorin, or
-// ~/.local/share/malvorin without it. The first start makes an empty data file there for a
-// first try; the daily backups go into a folder inside it.
+// The first start in the user's data folder (DataFolders.h): an empty data file there for a
+// first try.
 
 #include <QString>
 
-inline constexpr const char* FirstTryFileName = "clientes.txt";
-inline constexpr const char* BackupFolderName = "copias";
+#include "DataFolders.h"
 
-QString UserDataFolder();
-QString BackupFolder();
+inline constexpr const char* FirstTryFileName = "clientes.txt";
 
 // When the user's data folder holds no data file yet (no .txt or .dat file), makes the folder
 // and the empty data file clientes.txt in it. Never changes or replaces a file that is there.

@@ -30,11 +30,13 @@ const std::vector<TCliCommand>& Table() {
                       .value = TCliValue::Text,
                       .help = TrNoop("Writes to OUT instead: a workbook when OUT ends in .xlsx, "
                                      "an OpenDocument spreadsheet when it ends in .ods, CSV when "
-                                     "it ends in .csv. OUT is written under a temporary name "
-                                     "beside it and renamed into place once complete, so an "
-                                     "existing OUT is replaced whole or not at all, and then "
-                                     "\"records exported: N\" is printed on standard output."),
-                      .check = CheckExchangeFileName},
+                                     "it ends in .csv, the printed list when it ends in .pdf (A4 "
+                                     "in landscape, as the list window prints it). OUT is written "
+                                     "under a temporary name beside it and renamed into place "
+                                     "once complete, so an existing OUT is replaced whole or not "
+                                     "at all, and then \"records exported: N\" is printed on "
+                                     "standard output."),
+                      .check = CheckExportFileName},
                      {.name = "--separator",
                       .valueName = ";",
                       .value = TCliValue::Text,
@@ -84,6 +86,31 @@ const std::vector<TCliCommand>& Table() {
                         "record. Empty fields are no finding. Exit status 0 when nothing was "
                         "found, 1 when something was. FILE is never written."),
          .run = RunCheck},
+        {.name = "backup",
+         .positionals = {File, {TrNoop("DIR"), TCliCount::Optional}},
+         .options = {{.name = "--keep",
+                      .valueName = TrNoop("N"),
+                      .value = TCliValue::Number,
+                      .help = TrNoop("Then removes the oldest backups of FILE in DIR beyond the "
+                                     "newest N, each with its SHA-256 file, and prints \"removed: "
+                                     "PATH\" for each.")}},
+         .help = TrNoop("Copies FILE into DIR (by default the folder of the program's daily "
+                        "backups, ~/.local/share/malvorin/copias) as NAME-YYYY-MM-DD-HHMMSS with "
+                        "FILE's suffix, and writes its SHA-256 beside it in the form sha256sum "
+                        "reads (the copy's name and .sha256). The copy is read under the file's "
+                        "lock, so it holds no half of an add; adds wait for the copy's read. The "
+                        "copy and its SHA-256 file are flushed to the disk with their folder "
+                        "before \"backup: PATH\" is printed. To restore a backup, copy it beside "
+                        "the data file under another name and rename it over the data file "
+                        "(cp, then mv): a program that has the data file open notices, as its "
+                        "next add says \"File not found.\" and adds nothing."),
+         .run = RunBackup},
+        {.name = "verify",
+         .positionals = {{TrNoop("BACKUP")}},
+         .help = TrNoop("Checks BACKUP against the SHA-256 written beside it and prints "
+                        "\"BACKUP: intact (records: N)\"; exit status 0 when it is intact, 1 when "
+                        "it is damaged or has no SHA-256 beside it."),
+         .run = RunVerify},
         {.name = "help",
          .positionals = {{TrNoop("COMMAND"), TCliCount::Optional}},
          .help = TrNoop("Prints this help, or with COMMAND the part about that command."),
@@ -115,7 +142,7 @@ Windows-1252 with --encoding windows-1252. A file saved as UTF-16 is refused wit
 it instead.
 
 Spreadsheet damage: a spreadsheet that takes a column of digits for numbers loses digits (a
-NIB becomes 7,00000123456789E+017, 012345678 becomes 12345678). import refuses, saying what
+NIB becomes 7,00000123456789E+020, 012345678 becomes 12345678). import refuses, saying what
 the spreadsheet did: in a CSV, a ClienteNo, Telefone, NIB or NIF in scientific notation or with
 a decimal separator; in a sheet, a number cell in Nome, Morada, NIB, Freguesia or EMail, one
 that is not a whole number of at most 15 digits, a NIF number of fewer than 9 digits, a cell

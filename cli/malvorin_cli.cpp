@@ -7,6 +7,9 @@
 // check: something found), 2 wrong usage.
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdio>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -75,13 +78,30 @@ int Run(const std::vector<std::string>& args) {
     }
 }
 
+// The application only carries the translators, through which Qt's own texts (those of
+// QCommandLineParser) are translated as well; it takes the environment's locale. A PDF file is
+// drawn with Qt Gui's painter, whose fonts come with a GUI application: one on Qt's offscreen
+// platform, which needs no display, and whose notes (no runtime folder ...) are no concern of
+// the companion's user. Every other command makes do with the core application.
+std::unique_ptr<QCoreApplication> MakeApplication(int& argc, char** argv,
+                                                  const std::vector<std::string>& args) {
+    if (!WritesPdf(args)) {
+        return std::make_unique<QCoreApplication>(argc, argv);
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) {
+            std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+        }
+    });
+    return std::make_unique<QGuiApplication>(argc, argv);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
-    // The application only carries the translators, through which Qt's own texts (those of
-    // QCommandLineParser) are translated as well; it takes the environment's locale.
-    QCoreApplication application(argc, argv);
+    const std::unique_ptr<QCoreApplication> application = MakeApplication(argc, argv, args);
     LoadCliCatalogue();
     try {
         return Run(args);

@@ -13,7 +13,7 @@
 #include <QString>
 #include <climits>
 
-#include "ClientRows.h"
+#include "ShownClients.h"
 
 class QPagedPaintDevice;
 class QPainter;

@@ -5,8 +5,8 @@
 
 #include <QString>
 
-#include "ClientRows.h"
 #include "DialogRunner.h"
+#include "ShownClients.h"
 
 class QWidget;
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "ClientGridModel.h"
-#include "ClientRows.h"
+#include "ShownClients.h"
 
 class TGridRows : public TClientRows {
   public:

@@ -43,6 +43,24 @@ std::optional<std::string> CheckExchangeFileName(std::string& path) {
     return std::nullopt;
 }
 
+bool IsPdfFileName(std::string_view path) {
+    constexpr std::string_view Suffix = ".pdf";
+    return path.size() > Suffix.size() &&
+           Lower(std::string(path.substr(path.size() - Suffix.size()))) == Suffix;
+}
+
+std::optional<std::string> CheckExportFileName(std::string& path) {
+    if (FormatFor(path) == nullptr && !IsPdfFileName(path)) {
+        return Tr("%1 must end in %2, or .pdf for the printed list", path, KnownSuffixes());
+    }
+    return std::nullopt;
+}
+
+bool WritesPdf(const std::vector<std::string>& args) {
+    return !args.empty() && args.front() == "export" &&
+           std::any_of(args.begin(), args.end(), IsPdfFileName);
+}
+
 std::optional<std::string> CheckSeparator(std::string& separator) {
     if (separator != "," && separator != ";") {
         return Tr("--separator takes , or ;, not \"%1\"", separator);

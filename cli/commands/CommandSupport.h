@@ -36,10 +36,15 @@ void WriteOut(std::string_view bytes);
 // Flushes standard output; throws StreamError when what was written did not all get out.
 void FinishOut();
 
+// Whether a file name asks for the printed list: it ends in .pdf (in any case). Only export
+// writes one; it is no exchange format, nothing reads it back.
+bool IsPdfFileName(std::string_view path);
+
 // Checks of option values (TCliCheck): a file name that ends as a format's does (.csv, .xlsx,
-// .ods); an encoding, windows-1252 or utf-8 (cp1252 and utf8 as aliases, any case), given back
-// in that form; a CSV separator, "," or ";".
+// .ods); one that ends so or in .pdf (what export writes); an encoding, windows-1252 or utf-8
+// (cp1252 and utf8 as aliases, any case), given back in that form; a CSV separator, "," or ";".
 std::optional<std::string> CheckExchangeFileName(std::string& path);
+std::optional<std::string> CheckExportFileName(std::string& path);
 std::optional<std::string> CheckEncoding(std::string& encoding);
 std::optional<std::string> CheckSeparator(std::string& separator);
 
@@ -47,6 +52,10 @@ std::optional<std::string> CheckSeparator(std::string& separator);
 // output or input when nothing): --encoding and --separator. TUsageError when the format takes
 // one of them not ("--encoding is for CSV; a workbook says its own").
 TFormatOptions FormatOptionsOf(const TCliArguments& arguments, const TExchangeFormat& format);
+
+// Whether the command line args (those after the program's name) ask for a PDF file: the one
+// command that draws with Qt Gui, which needs a GUI application object.
+bool WritesPdf(const std::vector<std::string>& args);
 
 // Calls each(batch) for the records of file in file order, a batch at a time.
 template <typename Each>

@@ -10,3 +10,5 @@ int RunExport(const TCliArguments& arguments);
 int RunImport(const TCliArguments& arguments);
 int RunCheck(const TCliArguments& arguments);
 int RunHelp(const TCliArguments& arguments);
+int RunBackup(const TCliArguments& arguments);
+int RunVerify(const TCliArguments& arguments);

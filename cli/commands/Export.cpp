@@ -1,12 +1,22 @@
 // export FILE [--output OUT] [--separator ;] [--encoding windows-1252]: the records FILE holds
-// when the export starts, as CSV on standard output or into OUT in the format its name asks for.
+// when the export starts, as CSV on standard output or into OUT in the format its name asks for,
+// or as the printed list when OUT ends in .pdf.
 
+#include <QByteArray>
+#include <QDate>
+#include <QFile>
+#include <QFileInfo>
+#include <QIODevice>
+#include <QPainter>
+#include <QPdfWriter>
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "CliText.h"
+#include "ClientPrintDocument.h"
 #include "ClientStore.h"
 #include "CommandLine.h"
 #include "CommandSupport.h"
@@ -14,6 +24,7 @@
 #include "Exchange.h"
 #include "ExchangeFormat.h"
 #include "OutputFile.h"
+#include "ShownClients.h"
 
 namespace {
 
@@ -23,12 +34,66 @@ class TStandardOutput : public TByteSink {
     void Write(std::string_view bytes) override { WriteOut(bytes); }
 };
 
+// The bytes Qt's PDF writer gives, into a sink; a failure to write them is kept, as Qt's writer
+// goes on regardless, and raised once the writer is done.
+class TSinkDevice : public QIODevice {
+  public:
+    explicit TSinkDevice(TByteSink& sink) : sink_(sink) { open(QIODevice::WriteOnly); }
+
+    void RaiseFailure() const {
+        if (failure_) {
+            std::rethrow_exception(failure_);
+        }
+    }
+
+  protected:
+    qint64 writeData(const char* data, qint64 size) override {
+        if (failure_) {
+            return -1;
+        }
+        try {
+            sink_.Write(std::string_view(data, std::size_t(size)));
+        } catch (...) {
+            failure_ = std::current_exception();
+            return -1;
+        }
+        return size;
+    }
+    qint64 readData(char*, qint64) override { return -1; }
+
+  private:
+    TByteSink& sink_;
+    std::exception_ptr failure_;
+};
+
+// Writes the printed list of the first records of file, as the list window prints it, into
+// out.
+void WritePdf(const TClientFile& file, TRecordPosition records, TByteSink& out) {
+    const TFileRows rows(file, records);
+    const QString name =
+        QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.Path()))).fileName();
+    TSinkDevice device(out);
+    {
+        QPdfWriter pdf(&device);
+        pdf.setPageLayout(TClientPrintDocument::PageLayout());
+        pdf.setTitle(name);
+        const TClientPrintDocument document(rows, name, QDate::currentDate());
+        QPainter painter(&pdf);
+        document.Paint(painter, pdf);
+    }
+    device.RaiseFailure();
+}
+
 }  // namespace
 
 int RunExport(const TCliArguments& arguments) {
     const std::string& path = arguments.Positional(0);
     const std::optional<std::string> out = arguments.Value("--output");
-    const TExchangeFormat& format = out ? *FormatFor(*out) : StandardStreamFormat();
+    const bool pdf = out && IsPdfFileName(*out);
+    const TExchangeFormat& format = out && !pdf ? *FormatFor(*out) : StandardStreamFormat();
+    if (pdf && (arguments.Value("--encoding") || arguments.Value("--separator"))) {
+        throw TUsageError{Tr("--encoding and --separator are for CSV, not for the printed list")};
+    }
     const TFormatOptions options = FormatOptionsOf(arguments, format);
 
     TClientFile file;
@@ -49,8 +114,12 @@ int RunExport(const TCliArguments& arguments) {
         return ExitFailed;
     }
     TOutputFile output(*out);
-    const std::unique_ptr<TRecordWriter> writer = format.openWriter(output, options, records);
-    ExportRecords(file, records, *writer);
+    if (pdf) {
+        WritePdf(file, records, output);
+    } else {
+        const std::unique_ptr<TRecordWriter> writer = format.openWriter(output, options, records);
+        ExportRecords(file, records, *writer);
+    }
     output.Commit();
     WriteOut(Tr("records exported: %1\n", records));
     FinishOut();

@@ -581,7 +581,7 @@ Windows-1252 with --encoding windows-1252. A file saved as UTF-16 is refused wit
 it instead.
 
 Spreadsheet damage: a spreadsheet that takes a column of digits for numbers loses digits (a
-NIB becomes 7,00000123456789E+017, 012345678 becomes 12345678). import refuses, saying what
+NIB becomes 7,00000123456789E+020, 012345678 becomes 12345678). import refuses, saying what
 the spreadsheet did: in a CSV, a ClienteNo, Telefone, NIB or NIF in scientific notation or with
 a decimal separator; in a sheet, a number cell in Nome, Morada, NIB, Freguesia or EMail, one
 that is not a whole number of at most 15 digits, a NIF number of fewer than 9 digits, a cell
@@ -626,7 +626,7 @@ texto é UTF-8, ou Windows-1252 com --encoding windows-1252. Um ficheiro guardad
 recusado, dizendo como guardá-lo.
 
 Danos da folha de cálculo: uma folha de cálculo que toma uma coluna de algarismos por números
-perde algarismos (um NIB fica 7,00000123456789E+017, 012345678 fica 12345678). import recusa,
+perde algarismos (um NIB fica 7,00000123456789E+020, 012345678 fica 12345678). import recusa,
 dizendo o que a folha de cálculo fez: num CSV, um ClienteNo, Telefone, NIB ou NIF em notação
 científica ou com separador decimal; numa folha, uma célula numérica em Nome, Morada, NIB,
 Freguesia ou EMail, uma que não seja um número inteiro de no máximo 15 algarismos, um NIF
@@ -656,8 +656,8 @@ Código de saída: 0 feito, 1 falhou (check: alguma coisa encontrada), 2 uso err
 </translation>
     </message>
     <message>
-        <source>Writes to OUT instead: a workbook when OUT ends in .xlsx, an OpenDocument spreadsheet when it ends in .ods, CSV when it ends in .csv. OUT is written under a temporary name beside it and renamed into place once complete, so an existing OUT is replaced whole or not at all, and then &quot;records exported: N&quot; is printed on standard output.</source>
-        <translation>Escreve antes em SAIDA: um livro quando SAIDA termina em .xlsx, uma folha de cálculo OpenDocument quando termina em .ods, CSV quando termina em .csv. SAIDA é escrita com um nome temporário ao seu lado e só depois de completa toma o seu nome, por isso uma SAIDA existente é substituída inteira ou não é tocada, e depois mostra &quot;registos exportados: N&quot; na saída padrão.</translation>
+        <source>Writes to OUT instead: a workbook when OUT ends in .xlsx, an OpenDocument spreadsheet when it ends in .ods, CSV when it ends in .csv, the printed list when it ends in .pdf (A4 in landscape, as the list window prints it). OUT is written under a temporary name beside it and renamed into place once complete, so an existing OUT is replaced whole or not at all, and then &quot;records exported: N&quot; is printed on standard output.</source>
+        <translation>Escreve antes em SAIDA: um livro quando SAIDA termina em .xlsx, uma folha de cálculo OpenDocument quando termina em .ods, CSV quando termina em .csv, a lista impressa quando termina em .pdf (A4 ao baixo, como a janela da lista a imprime). SAIDA é escrita com um nome temporário ao seu lado e só depois de completa toma o seu nome, por isso uma SAIDA existente é substituída inteira ou não é tocada, e depois mostra &quot;registos exportados: N&quot; na saída padrão.</translation>
     </message>
     <message>
         <source>Separates a CSV's fields with ; (as a spreadsheet set up for Portugal reads them) instead of ,.</source>
@@ -678,6 +678,78 @@ Código de saída: 0 feito, 1 falhou (check: alguma coisa encontrada), 2 uso err
     <message>
         <source>Reads the records of a CSV on standard input and adds them to the end of FILE, in order. On success prints &quot;records added: N&quot; on standard output. A FILE that is itself a workbook, a spreadsheet, a CSV or any zip is refused before anything is written (FILE and IN given the wrong way round).</source>
         <translation>Lê os registos de um CSV na entrada padrão e adiciona-os ao fim de FICHEIRO, pela mesma ordem. Quando consegue, mostra &quot;registos adicionados: N&quot; na saída padrão. Um FICHEIRO que seja ele próprio um livro, uma folha de cálculo, um CSV ou qualquer zip é recusado antes de se escrever alguma coisa (FICHEIRO e ENTRADA dados ao contrário).</translation>
+    </message>
+    <message>
+        <source>DIR</source>
+        <translation>PASTA</translation>
+    </message>
+    <message>
+        <source>N</source>
+        <translation>N</translation>
+    </message>
+    <message>
+        <source>BACKUP</source>
+        <translation>COPIA</translation>
+    </message>
+    <message>
+        <source>Then removes the oldest backups of FILE in DIR beyond the newest N, each with its SHA-256 file, and prints &quot;removed: PATH&quot; for each.</source>
+        <translation>Depois remove as cópias mais antigas de FICHEIRO em PASTA para lá das N mais recentes, cada uma com o seu ficheiro SHA-256, e mostra &quot;removida: CAMINHO&quot; para cada uma.</translation>
+    </message>
+    <message>
+        <source>Checks BACKUP against the SHA-256 written beside it and prints &quot;BACKUP: intact (records: N)&quot;; exit status 0 when it is intact, 1 when it is damaged or has no SHA-256 beside it.</source>
+        <translation>Verifica COPIA contra o SHA-256 escrito ao lado dela e mostra &quot;COPIA: intacta (registos: N)&quot;; código de saída 0 quando está intacta, 1 quando está danificada ou não tem SHA-256 ao lado.</translation>
+    </message>
+    <message>
+        <source>cannot back up %1 into %2: %3</source>
+        <translation>não foi possível copiar %1 para %2: %3</translation>
+    </message>
+    <message>
+        <source>backup: %1
+</source>
+        <translation>cópia: %1
+</translation>
+    </message>
+    <message>
+        <source>removed: %1
+</source>
+        <translation>removida: %1
+</translation>
+    </message>
+    <message>
+        <source>%1 must end in %2, or .pdf for the printed list</source>
+        <translation>%1 tem de terminar em %2, ou em .pdf para a lista impressa</translation>
+    </message>
+    <message>
+        <source>--encoding and --separator are for CSV, not for the printed list</source>
+        <translation>--encoding e --separator são para CSV, não para a lista impressa</translation>
+    </message>
+    <message>
+        <source>%1: intact (records: %2)
+</source>
+        <translation>%1: intacta (registos: %2)
+</translation>
+    </message>
+    <message>
+        <source>%1: intact (records: %2, trailing bytes: %3)
+</source>
+        <translation>%1: intacta (registos: %2, bytes finais: %3)
+</translation>
+    </message>
+    <message>
+        <source>%1: damaged: its SHA-256 is %2, not %3 as written in %4</source>
+        <translation>%1: danificada: o seu SHA-256 é %2, não %3 como está escrito em %4</translation>
+    </message>
+    <message>
+        <source>%1: there is no SHA-256 beside it (%2)</source>
+        <translation>%1: não há SHA-256 ao lado dela (%2)</translation>
+    </message>
+    <message>
+        <source>%1: %2 holds no SHA-256 of it</source>
+        <translation>%1: %2 não tem um SHA-256 dela</translation>
+    </message>
+    <message>
+        <source>Copies FILE into DIR (by default the folder of the program's daily backups, ~/.local/share/malvorin/copias) as NAME-YYYY-MM-DD-HHMMSS with FILE's suffix, and writes its SHA-256 beside it in the form sha256sum reads (the copy's name and .sha256). The copy is read under the file's lock, so it holds no half of an add; adds wait for the copy's read. The copy and its SHA-256 file are flushed to the disk with their folder before &quot;backup: PATH&quot; is printed. To restore a backup, copy it beside the data file under another name and rename it over the data file (cp, then mv): a program that has the data file open notices, as its next add says &quot;File not found.&quot; and adds nothing.</source>
+        <translation>Copia FICHEIRO para PASTA (por omissão a pasta das cópias de segurança diárias do programa, ~/.local/share/malvorin/copias) como NOME-AAAA-MM-DD-HHMMSS com o sufixo de FICHEIRO, e escreve o seu SHA-256 ao lado, na forma que o sha256sum lê (o nome da cópia e .sha256). A cópia é lida sob o bloqueio do ficheiro, por isso não tem metade de um acrescento; os acrescentos esperam pela leitura da cópia. A cópia e o seu ficheiro SHA-256 são gravados no disco com a sua pasta antes de ser mostrado &quot;cópia: CAMINHO&quot;. Para repor uma cópia, copie-a para junto do ficheiro de dados com outro nome e dê-lhe o nome do ficheiro de dados (cp, depois mv): um programa que tenha o ficheiro de dados aberto dá por isso, porque o seu acrescento seguinte diz &quot;File not found.&quot; e não acrescenta nada.</translation>
     </message>
 </context>
 <context>

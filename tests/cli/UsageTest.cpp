@@ -21,12 +21,16 @@ const std::string ImportUsage =
     "usage: malvorin-cli import FILE [--input IN] [--encoding windows-1252]\n";
 const std::string CheckUsage = "usage: malvorin-cli check FILE\n";
 const std::string HelpUsage = "usage: malvorin-cli help [COMMAND]\n";
+const std::string BackupUsage = "usage: malvorin-cli backup FILE [DIR] [--keep N]\n";
+const std::string VerifyUsage = "usage: malvorin-cli verify BACKUP\n";
 const std::string AllUsage =
     "usage: malvorin-cli new FILE\n"
     "       malvorin-cli info FILE\n"
     "       malvorin-cli export FILE [--output OUT] [--separator ;] [--encoding windows-1252]\n"
     "       malvorin-cli import FILE [--input IN] [--encoding windows-1252]\n"
     "       malvorin-cli check FILE\n"
+    "       malvorin-cli backup FILE [DIR] [--keep N]\n"
+    "       malvorin-cli verify BACKUP\n"
     "       malvorin-cli help [COMMAND]\n"
     "       malvorin-cli --help | --version\n";
 
@@ -89,8 +93,24 @@ TEST_F(UsageTest, EachErrorOfTheTableComesWithTheUsageOfItsCommand) {
          "--encoding is given twice",
          ImportUsage},
         {{"export", "DATA", "--output", "c.txt"},
-         "c.txt must end in .csv, .xlsx or .ods",
+         "c.txt must end in .csv, .xlsx or .ods, or .pdf for the printed list",
          ExportUsage},
+        {{"export", "DATA", "--output", "c.pdf", "--separator", ";"},
+         "--encoding and --separator are for CSV, not for the printed list",
+         ExportUsage},
+        // The printed list is written, never read.
+        {{"import", "DATA", "--input", "c.pdf"},
+         "c.pdf must end in .csv, .xlsx or .ods",
+         ImportUsage},
+        {{"backup"}, "backup takes FILE [DIR]; FILE is missing", BackupUsage},
+        {{"backup", "DATA", "DIR", "MORE"},
+         "backup takes FILE [DIR]; \"MORE\" is one too many",
+         BackupUsage},
+        {{"backup", "DATA", "--keep", "0"},
+         "--keep must be a whole number of at least 1, not \"0\"",
+         BackupUsage},
+        {{"backup", "DATA", "--output=c.csv"}, "backup takes no --output", BackupUsage},
+        {{"verify"}, "verify takes one BACKUP", VerifyUsage},
         {{"import", "DATA", "--input=c.csv.txt"},
          "c.csv.txt must end in .csv, .xlsx or .ods",
          ImportUsage},
@@ -122,6 +142,8 @@ TEST_F(UsageTest, PortugueseErrorsIncludingQtsOwnComeWithPortugueseUsage) {
              "windows-1252]\n"
              "     malvorin-cli import FICHEIRO [--input ENTRADA] [--encoding windows-1252]\n"
              "     malvorin-cli check FICHEIRO\n"
+             "     malvorin-cli backup FICHEIRO [PASTA] [--keep N]\n"
+             "     malvorin-cli verify COPIA\n"
              "     malvorin-cli help [COMANDO]\n"
              "     malvorin-cli --help | --version\n"},
             {{"export"}, "export aceita um FICHEIRO", exportUsage},

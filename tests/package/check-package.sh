@@ -94,6 +94,7 @@ check_deb() {
         "-rw-r--r-- ./usr/share/man/man1/malvorin.1.gz"
         "-rw-r--r-- ./usr/share/man/man1/malvorin-cli.1.gz"
         "-rw-r--r-- ./usr/share/man/pt/man1/malvorin.1.gz"
+        "-rw-r--r-- ./usr/share/man/pt/man1/malvorin-cli.1.gz"
         "-rw-r--r-- ./usr/share/doc/malvorin/copyright"
         "-rw-r--r-- ./usr/share/doc/malvorin/changelog.gz")
     local size

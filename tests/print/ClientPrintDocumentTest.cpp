@@ -13,8 +13,8 @@
 #include "AnsiText.h"
 #include "ClientPrintDocument.h"
 #include "ClientRecord.h"
-#include "ClientRows.h"
 #include "PdfText.h"
+#include "ShownClients.h"
 
 namespace {
 

@@ -229,6 +229,31 @@ TEST_F(ClientBackupTest, TheCheckTellsAnIntactCopyFromADamagedOne) {
     }
 }
 
+// Restoring as the README says: the backup copied beside the data file, then renamed over it.
+// A program that has the data file open notices: its next add fails with "File not found" and
+// goes nowhere; opened again, the file is the restored one.
+TEST_F(ClientBackupTest, ARestoredBackupIsNoticedByAProgramThatHasTheFileOpen) {
+    appendTagged(2);
+    const TBackupCopy made = backup();
+    TClientFile open;
+    open.Open(path());
+    open.Append(TaggedRecord(0, 2));  // added after the backup
+
+    ASSERT_EQ(VerifyBackup(made.path).state, TBackupState::Intact);
+    std::filesystem::copy_file(made.path, path() + ".new");
+    std::filesystem::rename(path() + ".new", path());
+
+    try {
+        open.Append(TaggedRecord(0, 3));
+        ADD_FAILURE() << "an add went into the replaced file";
+    } catch (const ClientFileError& error) {
+        EXPECT_EQ(Describe(error), "2 File not found");
+    }
+    EXPECT_EQ(Bytes(path()), Bytes(made.path));
+    open.Open(path());
+    EXPECT_EQ(open.RecordCount(), 2);
+}
+
 TEST_F(ClientBackupTest, AFolderThatIsNotThereOrThatRefusesWritesTakesNoBackup) {
     appendTagged(2);
     try {

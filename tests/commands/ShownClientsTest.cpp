@@ -5,14 +5,14 @@
 
 #include <vector>
 
-#include "ClientRows.h"
 #include "DataFileFixture.h"
+#include "ShownClients.h"
 
 namespace {
 
-using ClientRowsTest = DataFileTest;
+using ShownClientsTest = DataFileTest;
 
-TEST_F(ClientRowsTest, FileRowsAreTheRecordsInFileOrderAndEmptyWhenCutAway) {
+TEST_F(ShownClientsTest, FileRowsAreTheRecordsInFileOrderAndEmptyWhenCutAway) {
     appendTagged(5);
     TClientFile file;
     file.Open(path(), TOpenMode::ReadOnly);
