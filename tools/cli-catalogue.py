@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Checks the companion's catalogue against its code: every text the code hands to Tr() or
+"""Checks the companion's catalogue against its code, and the program's (app/translations,
+the texts malvorin prints on the command line) against the program's: every text the code hands to Tr() or
 marks with TrNoop() (cli/ and its folders, adjacent literals joined, raw literals R"(...)" as
 they stand) must have a finished translation in the "malvorin-cli" context of
 cli/translations/malvorin-cli_pt.ts, and that context should hold no text the code no longer
@@ -49,12 +50,44 @@ def catalogue_texts():
     return contexts
 
 
+def program_texts():
+    """The texts the program prints on the command line (app/): ProgramText() calls and the
+    UsageText and HelpText constants."""
+    texts = []
+    for path in sorted(glob.glob(os.path.join(ROOT, "app", "*.cpp"))):
+        code = open(path, encoding="utf-8").read()
+        for call in re.finditer(r"\bProgramText\(\s*((?:" + LITERAL + r"\s*)+)", code):
+            texts.append(joined(call.group(1)))
+        for constant in re.finditer(r"\b(?:UsageText|HelpText)\[\] =\s*(?:" + RAW + r"|((?:"
+                                    + LITERAL + r"\s*)+));", code, re.S):
+            texts.append(constant.group(1) if constant.group(1) is not None
+                         else joined(constant.group(2)))
+    return texts
+
+
+def program_problems():
+    tree = ET.parse(os.path.join(ROOT, "app", "translations", "malvorin_pt.ts"))
+    finished = set()
+    for context in tree.iter("context"):
+        if context.find("name").text != "malvorin":
+            return ["program catalogue: context not used: " + context.find("name").text]
+        for message in context.iter("message"):
+            translation = message.find("translation")
+            if translation is not None and translation.text and not translation.get("type"):
+                finished.add(message.find("source").text)
+    code = program_texts()
+    return (["program: not translated: " + t.splitlines()[0][:100] for t in code
+             if t not in finished] +
+            ["program: no longer in the code: " + t.splitlines()[0][:100] for t in finished
+             if t not in code])
+
+
 def main():
     code = code_texts()
     contexts = catalogue_texts()
     catalogue = contexts.pop("malvorin-cli", set())
     qt = contexts.pop("QCommandLineParser", set())
-    problems = ["context not used: " + name for name in contexts]
+    problems = ["context not used: " + name for name in contexts] + program_problems()
     problems += ["not translated: " + t.splitlines()[0][:100] for t in code if t not in catalogue]
     problems += ["no longer in the code: " + t.splitlines()[0][:100]
                  for t in catalogue if t not in code]
