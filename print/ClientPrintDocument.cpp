@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPagedPaintDevice>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPen>
 #include <algorithm>
 #include <array>
@@ -148,14 +149,14 @@ int TClientPrintDocument::PageCount(const QPagedPaintDevice& device) const {
     return Pages(rows_.Count(), RowsPerPage(device));
 }
 
-void TClientPrintDocument::Paint(QPainter& painter, QPagedPaintDevice& device, int first,
-                                 int last) const {
+bool TClientPrintDocument::Paint(QPainter& painter, QPagedPaintDevice& device, int first, int last,
+                                 const TProgress& progress) const {
     const TGeometry g = Measure(device);
     const int pages = Pages(rows_.Count(), g.rowsPerPage);
     first = std::max(first, 1);
     last = std::min(last, pages);
     if (first > last) {
-        return;
+        return true;
     }
     const QString date = date_.toString(QLatin1String(DateFormat));
     std::array<QString, ClientFieldCount> headers;
@@ -220,5 +221,18 @@ void TClientPrintDocument::Paint(QPainter& painter, QPagedPaintDevice& device, i
         const QRectF footer(0, g.RowTop(g.rowsPerPage), g.width, g.titleHeight);
         painter.drawText(footer, Qt::AlignRight | Qt::AlignBottom,
                          FromAnsi(PageOfPages).arg(page).arg(pages));
+        if (progress && !progress(page - first + 1, last - first + 1)) {
+            return false;
+        }
     }
+    return true;
+}
+
+void WriteClientPdf(const TClientRows& rows, const QString& fileName, QDate date, QIODevice& out) {
+    QPdfWriter pdf(&out);
+    pdf.setPageLayout(TClientPrintDocument::PageLayout());
+    pdf.setTitle(fileName);
+    const TClientPrintDocument document(rows, fileName, date);
+    QPainter painter(&pdf);
+    document.Paint(painter, pdf);
 }

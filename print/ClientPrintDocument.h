@@ -12,9 +12,11 @@
 #include <QPageLayout>
 #include <QString>
 #include <climits>
+#include <functional>
 
 #include "ShownClients.h"
 
+class QIODevice;
 class QPagedPaintDevice;
 class QPainter;
 
@@ -32,15 +34,25 @@ class TClientPrintDocument {
     int RowsPerPage(const QPagedPaintDevice& device) const;
     int PageCount(const QPagedPaintDevice& device) const;
 
+    // Called after each page painted with the pages painted so far and the pages to paint in
+    // all; returning false stops the painting there.
+    using TProgress = std::function<bool(int painted, int pages)>;
+
     // Paints pages first ... last (counted from 1, cut to the document's pages) with painter,
     // which is active on device and has painted nothing yet. The rows are read a page at a
     // time, so the memory used does not grow with their number. A failing read raises its
-    // ClientFileError, with the pages before it painted.
-    void Paint(QPainter& painter, QPagedPaintDevice& device, int first = 1,
-               int last = INT_MAX) const;
+    // ClientFileError, with the pages before it painted. Returns false when progress stopped
+    // it.
+    bool Paint(QPainter& painter, QPagedPaintDevice& device, int first = 1, int last = INT_MAX,
+               const TProgress& progress = {}) const;
 
   private:
     const TClientRows& rows_;
     QString fileName_;
     QDate date_;
 };
+
+// The whole document as a PDF file written to out (open for writing): rows of the data file
+// named fileName, headed with date, on A4 in landscape. A failing read of the rows raises its
+// ClientFileError; failures of out are out's to tell.
+void WriteClientPdf(const TClientRows& rows, const QString& fileName, QDate date, QIODevice& out);

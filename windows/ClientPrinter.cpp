@@ -1,21 +1,26 @@
 #include "ClientPrinter.h"
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QScopeGuard>
+#include <QProgressDialog>
+#include <chrono>
 #include <stdexcept>
 
 #include "AnsiText.h"
 #include "ClientPrintDocument.h"
+#include "Messages.h"
 
 namespace {
 
 // The program's own texts (Windows-1252).
 constexpr const char* CannotWriteFile = "N\xE3o foi poss\xEDvel escrever o ficheiro ";
 constexpr const char* CannotPrint = "N\xE3o foi poss\xEDvel imprimir em ";
+constexpr const char* Printing = "A imprimir a lista de clientes...";
+
+// A print that takes longer than this shows its progress.
+constexpr std::chrono::milliseconds ProgressDelay{500};
 
 // Text shown in the error box: the code page's characters of text, the others left out.
 std::string ForMessage(const QString& text) {
@@ -56,19 +61,34 @@ bool TClientPrinter::Print(const TClientRows& rows, const QString& fileName, QWi
                                      ? CannotWriteFile + ForMessage(printer.outputFileName())
                                      : CannotPrint + ForMessage(printer.printerName()));
     }
-    // Printing is seldom quick: the busy cursor shows at once, until the pages are done.
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restoreCursor = qScopeGuard([] { QGuiApplication::restoreOverrideCursor(); });
-    try {
-        document.Paint(painter, printer, first, last);
-    } catch (...) {
-        // Half a list is no list: a printer drops the job, a PDF file goes.
+    // Half a list is no list: a printer drops the job, a PDF file goes.
+    const auto drop = [&] {
         printer.abort();
         painter.end();
         if (ToFile(printer)) {
             QFile::remove(printer.outputFileName());
         }
+    };
+    // A long list (some thirty pages a second) shows how far it is, and can be stopped.
+    QProgressDialog progress(FromAnsi(Printing), QProgressDialog::tr("Cancel"), 0, last - first + 1,
+                             parent);
+    progress.setObjectName(QStringLiteral("PrintProgress"));
+    progress.setWindowTitle(FromAnsi(ApplicationTitle));
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.setMinimumDuration(int(ProgressDelay.count()));
+    bool painted = false;
+    try {
+        painted = document.Paint(painter, printer, first, last, [&](int done, int) {
+            progress.setValue(done);
+            return !progress.wasCanceled();
+        });
+    } catch (...) {
+        drop();
         throw;
+    }
+    if (!painted) {
+        drop();
+        return false;
     }
     painter.end();
     return true;

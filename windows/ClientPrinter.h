@@ -16,7 +16,9 @@ class TClientPrinter {
 
     // Runs the print dialog over parent for rows of the data file named fileName (a name to
     // head the pages, not a path), and prints them when the user accepts: A4 in landscape
-    // unless the dialog chose otherwise, the pages the dialog names. Returns whether it printed.
+    // unless the dialog chose otherwise, the pages the dialog names. A print that runs long
+    // shows its progress, which can stop it (then nothing is printed). Returns whether it
+    // printed.
     // A printer or file that cannot be written, or a failing read of the rows, raises an
     // exception whose message (Windows-1252) says so; a PDF file begun is removed again.
     bool Print(const TClientRows& rows, const QString& fileName, QWidget* parent);

@@ -55,7 +55,8 @@ class TMadeRows : public TClientRows {
 class ClientPrintDocumentTest : public ::testing::Test {
   protected:
     // Prints rows into a PDF file (pages first ... last) and returns its path.
-    QString print(const TClientRows& rows, int first = 1, int last = INT_MAX) {
+    QString print(const TClientRows& rows, int first = 1, int last = INT_MAX,
+                  const TClientPrintDocument::TProgress& progress = {}) {
         const QString path = dir_.filePath(QStringLiteral("clientes.pdf"));
         QPdfWriter pdf(path);
         pdf.setPageLayout(TClientPrintDocument::PageLayout());
@@ -64,7 +65,7 @@ class ClientPrintDocumentTest : public ::testing::Test {
         rowsPerPage_ = document.RowsPerPage(pdf);
         pages_ = document.PageCount(pdf);
         QPainter painter(&pdf);
-        document.Paint(painter, pdf, first, last);
+        painted_ = document.Paint(painter, pdf, first, last, progress);
         return path;
     }
 
@@ -85,6 +86,7 @@ class ClientPrintDocumentTest : public ::testing::Test {
 
     int rowsPerPage_ = 0;
     int pages_ = 0;
+    bool painted_ = false;
 
   private:
     QTemporaryDir dir_;
@@ -139,6 +141,20 @@ TEST_F(ClientPrintDocumentTest, APageRangePrintsThosePagesNumberedAsInTheWhole) 
     // Only the pages printed were read.
     EXPECT_EQ(rows.reads.front().first, rowsPerPage_);
     EXPECT_EQ(rows.reads.size(), 2u);
+}
+
+TEST_F(ClientPrintDocumentTest, ProgressIsToldEachPageAndCanStopThePrint) {
+    print(TMadeRows(1));
+    const TMadeRows rows(5 * rowsPerPage_);
+    std::vector<std::pair<int, int>> told;
+    const QString pdf = print(rows, 2, 5, [&](int painted, int pages) {
+        told.emplace_back(painted, pages);
+        return painted < 2;  // stopped after the second page painted
+    });
+    EXPECT_FALSE(painted_);
+    EXPECT_EQ(told, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}}));
+    EXPECT_EQ(rows.reads.size(), 2u);  // no page read past the stop
+    EXPECT_EQ(PageCount(pdf), 2);
 }
 
 }  // namespace
