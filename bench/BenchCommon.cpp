@@ -1,5 +1,13 @@
 #include "BenchCommon.h"
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,6 +54,36 @@ std::vector<std::int64_t> RecordCounts(std::int64_t largest) {
 void CountRecords(benchmark::State& state, std::int64_t records) {
     state.counters["records_per_second"] = benchmark::Counter(
         static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+std::string RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& output) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
+                                     output.empty() ? "/dev/null" : output.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> all = {program};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : all) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned =
+        ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        return "cannot start " + program + ": " + std::strerror(spawned);
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return program + " " + (arguments.empty() ? "" : arguments.front()) + " failed";
+    }
+    return {};
 }
 
 bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {

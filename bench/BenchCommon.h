@@ -36,6 +36,11 @@ std::vector<std::int64_t> RecordCounts(std::int64_t largest);
 // "records_per_second": records handled per iteration over the time of one iteration.
 void CountRecords(benchmark::State& state, std::int64_t records);
 
+// Runs program (a path) with arguments, its standard output into output (or nowhere), and
+// waits for it. Empty when it exited with 0, else what went wrong.
+std::string RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& output = {});
+
 // Processes events until done() holds or timeoutMs have passed; returns done().
 bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
@@ -96,6 +101,7 @@ void RegisterStoreBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterListBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterMemoryBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterExchangeBenchmarks(const std::vector<std::int64_t>& counts);
+void RegisterBackupBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterStartupBenchmark(int startupRuns);
 
 // The hidden modes in which malvorin-bench runs as its own child process. Returns the exit

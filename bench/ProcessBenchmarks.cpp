@@ -1,7 +1,7 @@
-// Whole processes: the peak memory of the program showing the list of N clients, and the time
+// Whole processes: the peak memory of the program showing the list of N clients, the time
 // from starting the program to its registration window's first paint, against an empty Qt
-// window program. Both run malvorin-bench itself as the child (/proc/self/exe) in a hidden
-// mode.
+// window program, and the time and peak memory of writing the printed list of N clients. Both run
+// malvorin-bench itself as the child (/proc/self/exe) in a hidden mode.
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,7 +10,10 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDate>
+#include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
@@ -28,6 +31,8 @@
 
 #include "BenchCommon.h"
 #include "ClientDataGenerator.h"
+#include "ClientPrintDocument.h"
+#include "ShownClients.h"
 #include "NameComboBox.h"
 #include "Program.h"
 #include "QtTranslations.h"
@@ -45,6 +50,7 @@ constexpr const char* MemoryMode = "--child-memory";
 constexpr const char* StartupProgramMode = "--child-startup-program";
 constexpr const char* StartupEmptyMode = "--child-startup-empty";
 constexpr const char* StartupLabelMode = "--child-startup-label";
+constexpr const char* PrintMode = "--child-print-pdf";
 
 // ---------------------------------------------------------------------------------------------
 // Running a child
@@ -245,6 +251,44 @@ int MemoryChild(const std::string& path, std::int64_t records) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// The print child: the printed list of every client of a file written as a PDF file, the way
+// malvorin-cli export --output x.pdf writes it (a GUI application on Qt's offscreen platform,
+// the document read a page at a time). It reports how long the writing took and the peak
+// memory before and after.
+
+int PrintChild(const std::string& path, const std::string& pdf) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int argc = 1;
+    char name[] = "malvorin-bench";
+    char* argv[] = {name, nullptr};
+    QGuiApplication application(argc, argv);
+    try {
+        TClientFile file;
+        file.Open(path, TOpenMode::ReadOnly);
+        QFile out(QString::fromLocal8Bit(pdf.c_str()));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "print child: cannot write %s\n", pdf.c_str());
+            return 1;
+        }
+        const long startPeak = StatusKb("VmHWM:");
+        const auto start = std::chrono::steady_clock::now();
+        WriteClientPdf(TFileRows(file, file.RecordCount()), QStringLiteral("clientes.dat"),
+                       QDate::currentDate(), out);
+        out.close();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        std::printf("seconds %.6f\nvmhwm_kb %ld\nstart_vmhwm_kb %ld\npdf_bytes %lld\n", seconds,
+                    StatusKb("VmHWM:"), startPeak,
+                    static_cast<long long>(TDataFiles::FileBytes(pdf)));
+    } catch (const ClientFileError& error) {
+        std::fprintf(stderr, "print child: %s\n", error.what());
+        return 1;
+    }
+    std::fflush(stdout);
+    ::_exit(0);
+}
+
+// ---------------------------------------------------------------------------------------------
 // The start-up children: each ends its process right after the first paint of its first
 // window, through an event filter that the application object gets as it is made (from
 // outside the program: nothing in the program knows of it).
@@ -387,6 +431,28 @@ void BM_PeakMemory(benchmark::State& state) {
     }
 }
 
+// The printed list of N clients as a PDF file: the time of writing it (the child's, without
+// its start) and its peak memory, which must stay bounded whatever N.
+void BM_PrintPdf(benchmark::State& state) {
+    const std::int64_t n = state.range(0);
+    const std::string& data = TDataFiles::Instance().Clients(n);
+    const std::string pdf = TDataFiles::Instance().NewEmptyFile("print.pdf");
+    std::map<std::string, double> values;
+    for (auto _ : state) {
+        const TChildRun run = RunChild({PrintMode, data, pdf});
+        values = Values(run.output);
+        if (!ExitedWell(run) || values.count("seconds") == 0) {
+            state.SkipWithError("the print child failed");
+            return;
+        }
+        state.SetIterationTime(values["seconds"]);
+    }
+    CountRecords(state, n);
+    state.counters["peak_rss_bytes"] = values["vmhwm_kb"] * 1024.0;
+    state.counters["start_peak_rss_bytes"] = values["start_vmhwm_kb"] * 1024.0;
+    state.counters["pdf_bytes"] = values["pdf_bytes"];
+}
+
 // Start-up: the registration window's first paint against an empty Qt window's (and against a
 // window with one line of text), each as a whole process from its start, the runs of the three
 // interleaved; medians. The children start in an empty folder of their own, as the program's
@@ -452,6 +518,9 @@ std::optional<int> RunChildMode(int argc, char** argv) {
     if (mode == StartupLabelMode) {
         return StartupLabelChild();
     }
+    if (mode == PrintMode && argc == 4) {
+        return PrintChild(argv[2], argv[3]);
+    }
     return std::nullopt;
 }
 
@@ -471,6 +540,13 @@ void RegisterMemoryBenchmarks(const std::vector<std::int64_t>& counts) {
                        ->Unit(benchmark::kMillisecond);
     for (std::int64_t n : counts) {
         memory->Arg(n);
+    }
+    auto* print = benchmark::RegisterBenchmark("BM_PrintPdf", BM_PrintPdf)
+                      ->UseManualTime()
+                      ->Unit(benchmark::kMillisecond)
+                      ->MinTime(0.5);
+    for (std::int64_t n : counts) {
+        print->Arg(n);
     }
 }
 

@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
     bench::RegisterListBenchmarks(counts);
     bench::RegisterMemoryBenchmarks(counts);
     bench::RegisterExchangeBenchmarks(counts);
+    bench::RegisterBackupBenchmarks(counts);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // Windows go before the application object does.
