@@ -67,7 +67,11 @@ void TDailyBackup::MakeOne(const std::string& dataPath) {
     const std::tm now = clock_();
     const std::string name = std::filesystem::path(dataPath).filename().string();
     try {
-        if (HasBackupOfDay(folder_, name, now)) {
+        // A backup opened to look at it gets no backup of its own.
+        std::error_code differs;
+        if (std::filesystem::equivalent(std::filesystem::path(dataPath).parent_path(), folder_,
+                                        differs) ||
+            HasBackupOfDay(folder_, name, now)) {
             return;
         }
         std::error_code ignored;

@@ -34,7 +34,8 @@ class TDailyBackup {
     std::function<void(const std::string& dataPath, const std::string& reason)> onFailure;
 
     // The data file at dataPath was opened: unless the folder holds a backup of it made today,
-    // one is made in the background, after those asked for before. Returns at once.
+    // or it is one of the backups in the folder, one is made in the background, after those
+    // asked for before. Returns at once.
     void Opened(const std::string& dataPath);
 
     // Waits until every backup asked for has been made or has failed (for tests and the

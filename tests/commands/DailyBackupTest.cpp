@@ -75,6 +75,15 @@ TEST_F(DailyBackupTest, OneBackupADayOfEachFileTheNewestSevenKept) {
         EXPECT_TRUE(std::filesystem::exists(backup + ".sha256")) << backup;
     }
     EXPECT_EQ(BackupsOf(folder_, "outro.dat").size(), 1u);
+
+    // A backup opened to look at it (through "Abrir BD") gets none of its own.
+    const std::size_t files = std::distance(std::filesystem::directory_iterator(folder_),
+                                            std::filesystem::directory_iterator());
+    backups.Opened(kept.back());
+    backups.WaitUntilIdle();
+    EXPECT_EQ(std::size_t(std::distance(std::filesystem::directory_iterator(folder_),
+                                        std::filesystem::directory_iterator())),
+              files);
 }
 
 TEST_F(DailyBackupTest, OpenedReturnsWhileTheBackupWaitsForAnAddsLock) {
