@@ -139,13 +139,18 @@ class TNewFile {
         }
     }
 
-    // Flushes the file and closes it.
-    void Finish() {
+    // Flushes the file to the disk.
+    void Sync() {
         while (::fsync(fd_) != 0) {
             if (errno != EINTR) {
                 RaiseCopyFailure(errno);
             }
         }
+    }
+
+    // Flushes the file and closes it.
+    void Finish() {
+        Sync();
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0 && errno != EINTR) {
@@ -399,10 +404,12 @@ std::optional<TBackupCopy> BackupClientFile(const std::string& dataPath, const s
             }
             made.lockHeld = std::chrono::steady_clock::now() - locked;
         }
+        if (Cancelled(cancel)) {
+            return std::nullopt;
+        }
+        // The disk takes the copy while the digest catches up with it.
+        copy.Sync();
         made.sha256 = digest.Finish();
-    }
-    if (Cancelled(cancel)) {
-        return std::nullopt;
     }
     copy.Finish();
 
