@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QPainter>
-#include <QPdfWriter>
 #include <cstdio>
 #include <exception>
 #include <memory>
@@ -69,18 +67,10 @@ class TSinkDevice : public QIODevice {
 // Writes the printed list of the first records of file, as the list window prints it, into
 // out.
 void WritePdf(const TClientFile& file, TRecordPosition records, TByteSink& out) {
-    const TFileRows rows(file, records);
-    const QString name =
-        QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.Path()))).fileName();
     TSinkDevice device(out);
-    {
-        QPdfWriter pdf(&device);
-        pdf.setPageLayout(TClientPrintDocument::PageLayout());
-        pdf.setTitle(name);
-        const TClientPrintDocument document(rows, name, QDate::currentDate());
-        QPainter painter(&pdf);
-        document.Paint(painter, pdf);
-    }
+    WriteClientPdf(TFileRows(file, records),
+                   QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.Path()))).fileName(),
+                   QDate::currentDate(), device);
     device.RaiseFailure();
 }
 
