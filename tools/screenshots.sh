@@ -3,11 +3,15 @@
 #   docs/screenshots/open-dialog.png  the open dialog of "Abrir BD", in Portuguese
 #   docs/screenshots/form3.png        the client list, with a name typed into the look-up box
 #   docs/screenshots/form1.png        the registration window, with that client copied back
+#   docs/screenshots/print-dialog.png the print dialog of Ctrl+P in the list window
+#   docs/screenshots/print.png        the first page of the printed list (malvorin-cli export to a
+#                                     PDF file, drawn by pdftoppm)
 #   docs/screenshots/form1-dark.png, form3-dark.png   the same under a dark desktop theme (GTK's
 #                                     Adwaita dark through Qt's GTK platform theme)
-# It makes a data file of a few clients with malvorin-cli in a temporary folder, starts the
-# program in that folder (as `./build.sh run` does) with a home of its own, and presses the
-# buttons with xdotool; once with the default theme, once with the dark one.
+# It makes a data file of a few clients with malvorin-cli in the data folder of a home of its own
+# (where the first start finds it, as a user's first-try file), starts the program with that
+# home and presses the buttons with xdotool; once with the default theme, once with the dark
+# one.
 #   tools/screenshots.sh [BUILD_DIR]   (default: the repository's build/; build the malvorin
 #                                       and malvorin-cli targets first)
 set -euo pipefail
@@ -34,7 +38,7 @@ die() {
 source "tools/install-missing.sh"
 
 install_missing xvfb xauth imagemagick x11-utils xdotool fonts-crosextra-carlito fonts-dejavu-core \
-    qt6-translations-l10n qt6-gtk-platformtheme
+    qt6-translations-l10n qt6-gtk-platformtheme poppler-utils
 [ -x "$APP" ] || die "$APP is missing: cmake --build $BUILD_DIR --target malvorin malvorin-cli"
 [ -x "$CLI" ] || die "$CLI is missing: cmake --build $BUILD_DIR --target malvorin malvorin-cli"
 
@@ -50,7 +54,7 @@ cleanup() {
 trap cleanup EXIT
 
 # --- the data file -----------------------------------------------------------------------------
-# A .txt file, the open dialog's first choice, alone in the folder the program starts in.
+# The first-try file of the data folder, which "Abrir BD" opens in, with a few clients in it.
 mkdir -p "$tmp/dados"
 data=$tmp/dados/clientes.txt
 "$CLI" new "$data"
@@ -204,10 +208,11 @@ walk() {
     local suffix=$1
     shift
     # The program on its own home, so the file dialog's remembered folders stay out of the
-    # user's; started in the data file's folder.
+    # user's, with the data file in its data folder.
     rm -rf "$tmp/home"
-    mkdir -p "$tmp/home"
-    (cd "$tmp/dados" && exec env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" \
+    mkdir -p "$tmp/home/.local/share/malvorin"
+    cp "$data" "$tmp/home/.local/share/malvorin/"
+    (cd "$tmp/home" && exec env HOME="$tmp/home" XDG_CONFIG_HOME="$tmp/home/.config" \
         XDG_DATA_HOME="$tmp/home/.local/share" XDG_CACHE_HOME="$tmp/home/.cache" \
         XDG_RUNTIME_DIR="$tmp/home/run" QT_QPA_PLATFORM=xcb "$@" "$APP") >"$tmp/app.log" 2>&1 &
     app_pid=$!
@@ -245,6 +250,15 @@ walk() {
     xdotool key ctrl+a
     xdotool type --delay 20 "ma"
     capture "$form3" "$OUT/form3$suffix.png"
+    if [ -z "$suffix" ]; then
+        xdotool key ctrl+p
+        dialog=$(wait_new_window "$form1" "$form3")
+        say "print dialog $dialog"
+        capture "$dialog" "$OUT/print-dialog.png"
+        xdotool key Escape
+        wait_gone "$dialog"
+        check_no_error_box
+    fi
 
     click "$form3" 533 371 # Ver Cliente
     wait_gone "$form3"
@@ -258,3 +272,9 @@ walk() {
 
 walk ""
 walk "-dark" QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark
+
+# --- the printed list --------------------------------------------------------------------------
+"$CLI" export "$data" --output "$tmp/lista.pdf" >&2
+pdftoppm -r 60 -f 1 -l 1 -png "$tmp/lista.pdf" "$tmp/page"
+convert "$tmp"/page-*1.png -strip "$OUT/print.png"
+say "wrote $OUT/print.png ($(identify -format '%wx%h' "$OUT/print.png"))"
