@@ -1,26 +1,20 @@
 #include "ProgramText.h"
 
-#include <QLocale>
-#include <QTranslator>
+#include "UserLanguage.h"
 
 namespace {
 
-// Built into the program (":/i18n/malvorin_pt.qm"), so it is found wherever the program runs.
-QTranslator& Catalogue() {
-    static QTranslator translator;
-    return translator;
+TUserLanguageCatalogue& Catalogue() {
+    static TUserLanguageCatalogue catalogue("malvorin", "malvorin");
+    return catalogue;
 }
-
-constexpr char Context[] = "malvorin";
 
 }  // namespace
 
 QString program_text_detail::Translate(const char* source) {
-    const QString translated = Catalogue().translate(Context, source);
-    return translated.isEmpty() ? QString::fromUtf8(source) : translated;
+    return Catalogue().Translate(source);
 }
 
 void LoadProgramCatalogue() {
-    // As the companion does: the environment's language list, no installed locale needed.
-    (void)Catalogue().load(QLocale::system(), "malvorin", "_", ":/i18n");
+    Catalogue().Load();
 }

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -80,6 +81,22 @@ class ClientBackupTest : public DataFileTest {
     }
 
     const std::string& folder() const { return folder_; }
+
+    // Takes a backup in a child process once setUp has set the child up (it returns what went
+    // wrong, or nothing); returns "made" or the failure's code and message.
+    std::string backupInChild(const std::function<std::string()>& setUp) {
+        return RunInChild([&]() -> std::string {
+            if (std::string failure = setUp(); !failure.empty()) {
+                return failure;
+            }
+            try {
+                BackupClientFile(path(), folder(), Noon);
+                return "made";
+            } catch (const ClientFileError& error) {
+                return Describe(error);
+            }
+        });
+    }
 
     TBackupCopy backup(const std::tm& when = Noon) {
         std::optional<TBackupCopy> made = BackupClientFile(path(), folder_, when);
@@ -267,7 +284,7 @@ TEST_F(ClientBackupTest, AFolderThatIsNotThereOrThatRefusesWritesTakesNoBackup) 
     ASSERT_EQ(::chmod(dir().c_str(), 0755), 0);
     ASSERT_EQ(::chmod(path().c_str(), 0644), 0);
     ASSERT_EQ(::chmod(folder().c_str(), 0755), 0);
-    const std::string report = RunInChild([&]() -> std::string {
+    const std::string report = backupInChild([&]() -> std::string {
         if (::geteuid() == 0) {
             constexpr id_t Nobody = 65534;
             if (::setgroups(0, nullptr) != 0 || ::setgid(Nobody) != 0 || ::setuid(Nobody) != 0) {
@@ -276,12 +293,7 @@ TEST_F(ClientBackupTest, AFolderThatIsNotThereOrThatRefusesWritesTakesNoBackup) 
         } else if (::chmod(folder().c_str(), 0555) != 0) {
             return "chmod failed";
         }
-        try {
-            BackupClientFile(path(), folder(), Noon);
-            return "made";
-        } catch (const ClientFileError& error) {
-            return Describe(error);
-        }
+        return "";
     });
     EXPECT_EQ(report, "5 File access denied");
     EXPECT_TRUE(Names(folder()).empty());
@@ -290,20 +302,12 @@ TEST_F(ClientBackupTest, AFolderThatIsNotThereOrThatRefusesWritesTakesNoBackup) 
 TEST_F(ClientBackupTest, NoRoomForTheCopyLeavesNothingBehind) {
     // More than the limit below: the copy cannot be written whole.
     makeFile(std::size_t{3} << 20);
-    const std::string report = RunInChild([&]() -> std::string {
+    const std::string report = backupInChild([]() -> std::string {
         ::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{};
         ::getrlimit(RLIMIT_FSIZE, &limit);
         limit.rlim_cur = 1 << 20;
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
-            return "setrlimit failed";
-        }
-        try {
-            BackupClientFile(path(), folder(), Noon);
-            return "made";
-        } catch (const ClientFileError& error) {
-            return Describe(error);
-        }
+        return ::setrlimit(RLIMIT_FSIZE, &limit) == 0 ? "" : "setrlimit failed";
     });
     EXPECT_EQ(report, "101 Disk full");
     EXPECT_TRUE(Names(folder()).empty());
