@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ClientBackup.h"
@@ -415,8 +418,14 @@ TEST_F(ClientBackupTest, CopiesTakenWhileAnotherProcessAddsHoldWholeRecordsInOrd
     appendTagged(2);
     THalvesWriter writer(path(), 2);
 
-    std::vector<std::size_t> counts;
+    std::vector<std::size_t> counts = {2};
     for (int i = 0; i < 20; ++i) {
+        // Each copy once the writer has added since the one before (it never waits for us).
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::size_t(fileLength()) < (counts.back() + 1) * ClientRecordSize) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the writer stopped adding";
+            std::this_thread::yield();
+        }
         const TBackupCopy made = backup(Moment(2026, 12, 21, 10, 0, i));
         const std::string bytes = Bytes(made.path);
         ASSERT_EQ(bytes.size() % ClientRecordSize, 0u) << "backup " << i << " holds half an add";
@@ -432,9 +441,9 @@ TEST_F(ClientBackupTest, CopiesTakenWhileAnotherProcessAddsHoldWholeRecordsInOrd
     }
     EXPECT_TRUE(writer.Stop());
 
-    // The adds went on between the copies, and no copy lost one an earlier copy had.
-    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
-    EXPECT_GT(counts.back(), counts.front());
+    // Every copy has the adds before it, and more than the copy before it.
+    EXPECT_TRUE(std::adjacent_find(counts.begin(), counts.end(), std::greater_equal<>()) ==
+                counts.end());
 }
 
 }  // namespace
