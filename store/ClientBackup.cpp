@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <thread>
 
 #include "ClientStore.h"
@@ -57,8 +58,8 @@ std::string Hex(const std::uint8_t* bytes, std::size_t count) {
     return hex;
 }
 
-// A failure on the backup's own files: its folder, the copy, the SHA-256 file. These are no
-// data files, so they are made and written with the system's calls directly.
+// A failure on the backup's own files: its folder, the copy, the SHA-256 file. Their calls go
+// through the store's fault layer as the data file's do.
 int CopyFailureCode(int error) {
     switch (error) {
         case ENOENT:
@@ -72,6 +73,9 @@ int CopyFailureCode(int error) {
         case EDQUOT:
         case EFBIG:
             return IoDiskFull;
+        case EMFILE:
+        case ENFILE:
+            return IoTooManyOpenFiles;
         default:
             return SystemFailure(error);
     }
@@ -81,16 +85,43 @@ int CopyFailureCode(int error) {
     Raise(CopyFailureCode(error));
 }
 
+// Calls call until it is not interrupted; returns what it returned last.
+template <typename Call>
+auto Uninterrupted(Call call) {
+    auto result = call();
+    while (result < 0 && errno == EINTR) {
+        result = call();
+    }
+    return result;
+}
+
+// Six letters or digits, different at every call.
+std::string RandomSuffix() {
+    static std::mutex mutex;
+    static std::mt19937_64 random{std::random_device{}()};
+    static constexpr char Letters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    const std::lock_guard lock(mutex);
+    std::string suffix;
+    for (int i = 0; i < 6; ++i) {
+        suffix.push_back(Letters[random() % (sizeof Letters - 1)]);
+    }
+    return suffix;
+}
+
+// Names tried for a new file before giving up.
+constexpr int NameTries = 100;
+
 void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    TSystemCalls& sys = CurrentSystemCalls();
+    const int fd =
+        Uninterrupted([&] { return sys.Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (fd < 0) {
         RaiseCopyFailure(errno);
     }
-    int result;
-    while ((result = ::fsync(fd)) != 0 && errno == EINTR) {
-    }
+    const int result = Uninterrupted([&] { return sys.Fsync(fd); });
     const int error = errno;
-    ::close(fd);
+    sys.Close(fd);
     // A folder that cannot be flushed (some file systems refuse it) loses nothing written so
     // far; only a real failure of the disk is told.
     if (result != 0 && error != EINVAL && error != ENOTSUP) {
@@ -102,19 +133,29 @@ void SyncFolder(const std::string& folder) {
 // unless it was renamed into place.
 class TNewFile {
   public:
-    TNewFile(const std::string& folder, const std::string& name)
-        : temporary_(folder + "/." + name + ".XXXXXX") {
-        fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+    TNewFile(const std::string& folder, const std::string& name) {
+        TSystemCalls& sys = CurrentSystemCalls();
+        for (int attempt = 0; attempt < NameTries; ++attempt) {
+            temporary_ = folder + "/." + name + "." + RandomSuffix();
+            fd_ = Uninterrupted([&] {
+                return sys.OpenCreate(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                                      S_IRUSR | S_IWUSR);
+            });
+            if (fd_ >= 0 || errno != EEXIST) {
+                break;
+            }
+        }
         if (fd_ < 0) {
             RaiseCopyFailure(errno);
         }
     }
     ~TNewFile() {
+        TSystemCalls& sys = CurrentSystemCalls();
         if (fd_ >= 0) {
-            ::close(fd_);
+            sys.Close(fd_);
         }
         if (!renamed_) {
-            ::unlink(temporary_.c_str());
+            sys.Unlink(temporary_.c_str());
         }
     }
     TNewFile(const TNewFile&) = delete;
@@ -123,9 +164,10 @@ class TNewFile {
     int Descriptor() const { return fd_; }
 
     void WriteAt(const unsigned char* bytes, std::size_t size, off_t offset) {
+        TSystemCalls& sys = CurrentSystemCalls();
         std::size_t done = 0;
         while (done < size) {
-            const ssize_t put = ::pwrite(fd_, bytes + done, size - done, offset + off_t(done));
+            const ssize_t put = sys.Pwrite(fd_, bytes + done, size - done, offset + off_t(done));
             if (put < 0 && errno == EINTR) {
                 continue;
             }
@@ -139,41 +181,48 @@ class TNewFile {
         }
     }
 
-    // Flushes the file to the disk.
+    // Flushes the file's data (and its length) to the disk.
     void Sync() {
-        while (::fsync(fd_) != 0) {
-            if (errno != EINTR) {
-                RaiseCopyFailure(errno);
-            }
+        TSystemCalls& sys = CurrentSystemCalls();
+        if (Uninterrupted([&] { return sys.Fdatasync(fd_); }) != 0) {
+            RaiseCopyFailure(errno);
         }
     }
 
-    // Flushes the file and closes it.
+    // Flushes the file and closes it; a close after the flush loses nothing.
     void Finish() {
         Sync();
-        const int fd = fd_;
+        CurrentSystemCalls().Close(fd_);
         fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) {
-            RaiseCopyFailure(errno);
-        }
     }
 
     void RenameTo(const std::string& path) {
-        if (::rename(temporary_.c_str(), path.c_str()) != 0) {
+        TSystemCalls& sys = CurrentSystemCalls();
+        if (Uninterrupted([&] { return sys.Rename(temporary_.c_str(), path.c_str()); }) != 0) {
             RaiseCopyFailure(errno);
         }
         renamed_ = true;
+        final_ = path;
+    }
+
+    // Removes the file from where it was renamed to (a backup that failed after the rename).
+    void RemoveRenamed() {
+        if (renamed_) {
+            CurrentSystemCalls().Unlink(final_.c_str());
+        }
     }
 
   private:
     std::string temporary_;
+    std::string final_;
     int fd_ = -1;
     bool renamed_ = false;
 };
 
 // Works out the SHA-256 of a copy on a thread of its own, reading back from the copy what its
 // writer has written so far, so the writer never waits for the digest (nor holds the data
-// file's lock while it is worked out).
+// file's lock while it is worked out). Its reads of the copy go to the system directly: the
+// fault layer's test doubles count the calls of one thread.
 class TDigestFollower {
   public:
     explicit TDigestFollower(int fd) : fd_(fd) {
@@ -340,7 +389,9 @@ std::optional<std::string> DigestFor(const std::string& text, const std::string&
 // The first bytes of the file at path, up to MaxDigestFileBytes; nothing when there is no such
 // file.
 std::optional<std::string> ReadSmallFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    TSystemCalls& sys = CurrentSystemCalls();
+    const int fd =
+        Uninterrupted([&] { return sys.Open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); });
     if (fd < 0) {
         if (errno == ENOENT) {
             return std::nullopt;
@@ -348,11 +399,9 @@ std::optional<std::string> ReadSmallFile(const std::string& path) {
         RaiseCopyFailure(errno);
     }
     std::string text(MaxDigestFileBytes, '\0');
-    ssize_t got;
-    while ((got = ::read(fd, text.data(), text.size())) < 0 && errno == EINTR) {
-    }
+    const ssize_t got = Uninterrupted([&] { return sys.Pread(fd, text.data(), text.size(), 0); });
     const int error = errno;
-    ::close(fd);
+    sys.Close(fd);
     if (got < 0) {
         RaiseCopyFailure(error);
     }
@@ -418,10 +467,17 @@ std::optional<TBackupCopy> BackupClientFile(const std::string& dataPath, const s
     digestFile.WriteAt(reinterpret_cast<const unsigned char*>(line.data()), line.size(), 0);
     digestFile.Finish();
     // The copy first: a crash between the two leaves a copy without its digest, never a digest
-    // that names no copy.
-    copy.RenameTo(made.path);
-    digestFile.RenameTo(made.digestPath);
-    SyncFolder(folder);
+    // that names no copy. A backup whose names cannot be made to last is none: what was renamed
+    // goes again.
+    try {
+        copy.RenameTo(made.path);
+        digestFile.RenameTo(made.digestPath);
+        SyncFolder(folder);
+    } catch (...) {
+        digestFile.RemoveRenamed();
+        copy.RemoveRenamed();
+        throw;
+    }
     return made;
 }
 
@@ -466,7 +522,7 @@ std::vector<std::string> RemoveOldBackups(const std::string& folder,
     backups.resize(backups.size() - keep);
     for (const std::string& path : backups) {
         for (const std::string& file : {path, path + BackupDigestSuffix}) {
-            if (::unlink(file.c_str()) != 0 && errno != ENOENT) {
+            if (CurrentSystemCalls().Unlink(file.c_str()) != 0 && errno != ENOENT) {
                 RaiseCopyFailure(errno);
             }
         }

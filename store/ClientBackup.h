@@ -41,9 +41,10 @@ struct TBackupCopy {
 // owner only. A backup of the same name already there is replaced.
 //
 // Failures raise ClientFileError: reading the data file as the store's other operations do;
-// making the copy with 2 (no such folder), 5 (no permission), 101 (no room) or the system's
-// number. Nothing of a failed or cancelled backup stays behind. Returns nothing when cancel
-// was set (from any thread) before the backup was complete.
+// making the copy with 2 (no such folder), 5 (no permission), 101 (no room), 4 (too many open
+// files) or the system's number; the copy's calls go through the store's fault layer too. Nothing
+// of a failed or cancelled backup stays behind. Returns nothing when cancel was set (from any
+// thread) before the backup was complete.
 std::optional<TBackupCopy> BackupClientFile(const std::string& dataPath, const std::string& folder,
                                             const std::tm& when,
                                             const std::atomic<bool>* cancel = nullptr);

@@ -120,6 +120,12 @@ class TFaultySystemCalls : public TSystemCalls {
         openDescriptors += fd >= 0 ? 1 : 0;
         return fd;
     }
+    // New files (a backup's copy) are not failed here, only counted with the descriptors.
+    int OpenCreate(const char* path, int flags, mode_t mode) override {
+        const int fd = TSystemCalls::OpenCreate(path, flags, mode);
+        openDescriptors += fd >= 0 ? 1 : 0;
+        return fd;
+    }
     int Fstat(int fd, struct stat* info) override {
         if (Fail(TCall::Fstat)) {
             return -1;
