@@ -5,14 +5,9 @@
 // start (a few milliseconds) is part of every figure alike. "peak_MB" is the largest resident
 // memory of the program over the iterations, as GNU time reports it (none without /usr/bin/time).
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -20,8 +15,6 @@
 
 #include "BenchCommon.h"
 #include "ClientDataGenerator.h"
-
-extern char** environ;
 
 namespace bench {
 
@@ -35,36 +28,17 @@ long PeakKb = 0;
 // of the process it was copied from until it runs the program, here the whole benchmark.
 constexpr const char* Time = "/usr/bin/time";
 
-// Runs malvorin-cli with arguments, standard output into output (or nowhere), in English.
-// Empty when it exited with 0, else what went wrong.
+// Runs malvorin-cli with arguments, standard output into output (or nowhere), in English,
+// through GNU time when there is one. Empty when it exited with 0, else what went wrong.
 std::string RunCli(const std::vector<std::string>& arguments, const std::string& output = {}) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
-                                     output.empty() ? "/dev/null" : output.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
     static const bool timed = ::access(Time, X_OK) == 0;
     static const std::string peakFile = TDataFiles::Instance().NewEmptyFile("peak-memory.txt");
     std::vector<std::string> all;
     if (timed) {
-        all = {Time, "-f", "%M", "-o", peakFile};
+        all = {"-f", "%M", "-o", peakFile, MALVORIN_CLI};
     }
-    all.push_back(MALVORIN_CLI);
     all.insert(all.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : all) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, argv.front(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        return std::string("cannot start malvorin-cli: ") + std::strerror(spawned);
-    }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    const std::string failure = RunProcess(timed ? Time : MALVORIN_CLI, all, output);
     if (timed) {
         std::ifstream peak(peakFile);
         long kb = 0;
@@ -72,10 +46,7 @@ std::string RunCli(const std::vector<std::string>& arguments, const std::string&
             PeakKb = std::max(PeakKb, kb);
         }
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        return "malvorin-cli " + arguments.front() + " failed";
-    }
-    return {};
+    return failure.empty() ? failure : "malvorin-cli " + arguments.front() + " failed";
 }
 
 // The exchange file of the N clients in a format, made once by the program's own export.
