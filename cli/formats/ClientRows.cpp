@@ -332,6 +332,15 @@ TClientRecord RecordOfRow(const TImportRow& row, TImportNotes& notes) {
         }
         record.SetText(field, *bytes);
         if (bytes->size() > ClientFieldCapacity[i]) {
+            // What is stored is judged too: cut to its room, a text can read as a number a
+            // spreadsheet made, and its own export would then be refused as damage.
+            const std::string_view stored = record.TextView(field);
+            if (row.cells[i].kind == TCellKind::Untyped && IsNumberLikeField(field) &&
+                LooksLikeSpreadsheetNumber(stored)) {
+                Refuse(row, Tr("%1 cut to its %2 characters would read %3, which a spreadsheet "
+                               "takes for a number; shorten it in the file",
+                               name, ClientFieldCapacity[i], stored));
+            }
             notes.Add(Tr("line %1: %2 cut to %3 of its %4 characters", row.line, name,
                          ClientFieldCapacity[i], bytes->size()));
         }

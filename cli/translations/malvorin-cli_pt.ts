@@ -72,6 +72,10 @@
         <translation>%1 contém %2: a folha de cálculo transformou o texto num número, o que perde algarismos; formate a coluna como texto e escreva os valores de novo</translation>
     </message>
     <message>
+        <source>%1 cut to its %2 characters would read %3, which a spreadsheet takes for a number; shorten it in the file</source>
+        <translation>%1 cortado aos seus %2 caracteres ficaria %3, que uma folha de cálculo toma por um número; encurte-o no ficheiro</translation>
+    </message>
+    <message>
         <source>%1 is not valid UTF-8 (a file saved in Windows-1252 imports with --encoding windows-1252)</source>
         <translation>%1 não é UTF-8 válido (um ficheiro guardado em Windows-1252 importa-se com --encoding windows-1252)</translation>
     </message>

@@ -260,7 +260,15 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"ZeroByte",
                     Header + "\r\n1,Ana,,,,,,\r\n2,R" + std::string(1, '\0') + "ui,,,,,,\r\n", 3,
                     "Nome holds the control character U+0000 at character 2"},
-        RefusedCase{"Utf8CutShort", Header + "\r\n1,,,,,,,Jo\xC3", 2, "EMail is not valid UTF-8"}),
+        RefusedCase{"Utf8CutShort", Header + "\r\n1,,,,,,,Jo\xC3", 2, "EMail is not valid UTF-8"},
+        // Whole, the NIB is no number; cut to its 70 characters it would read as one, and its
+        // own export would then be refused.
+        RefusedCase{"CutToANumber",
+                    Header + "\r\n1,Ana,,,\"" + std::string(60, '1') + "," + std::string(9, '0') +
+                        "abc\",,,\r\n",
+                    2,
+                    "NIB cut to its 70 characters would read " + std::string(60, '1') + "," +
+                        std::string(9, '0') + ", which a spreadsheet takes for a number"}),
     [](const ::testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 // Standard input that is a pipe is read as a file is (copied aside first, so it can be read as
