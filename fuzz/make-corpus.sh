@@ -33,7 +33,8 @@ repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }
 
 ana() { record 1 Ana '(   )         ' '' '' '' '' ''; }
 
-mkdir -p record_fuzzer list_load_fuzzer csv_import_fuzzer xlsx_import_fuzzer ods_import_fuzzer
+mkdir -p record_fuzzer list_load_fuzzer csv_import_fuzzer xlsx_import_fuzzer ods_import_fuzzer \
+    find_fuzzer
 
 # --- record_fuzzer: one record's bytes
 : >record_fuzzer/empty
@@ -58,6 +59,24 @@ ana | head -c 737 >list_load_fuzzer/torn.dat
     record 4 '\xe2ngela' '(   )         ' '' '' '' '' 'a@b.pt'
 } >list_load_fuzzer/names.dat
 { ana; overlong; } >list_load_fuzzer/overlong.dat
+
+# --- find_fuzzer: a length byte and the first text, a length byte and the second text, records
+# text TEXT: the length byte and the text (printf %b escapes, Windows-1252).
+text() {
+    local bytes
+    bytes=$(printf '%b' "$1" | od -An -v -tx1 | tr -d ' \n')
+    printf "\\x$(printf '%02x' $((${#bytes} / 2)))"
+    printf '%b' "$1"
+}
+{ text 'concei\xe7\xe3o'; text 'CONCEICAO S'; ana
+  record 2 'Ana da Concei\xe7\xe3o Sim\xf5es' '(351)912345678' 'Rua 25 de Abril, n\xba 7' \
+    'PT50 0007 0000 0012 3456 7890 5' '123456789' 'S\xe3o Vicente' 'ana@sapo.pt'; } \
+    >find_fuzzer/accents.bin
+{ text '912 345'; text '+351 912 345 678'
+  record 3 Rui '(351)912345678' '' '000700000012345678905' '' '' ''; } >find_fuzzer/phone.bin
+{ text 'PT50 0007'; text '0007 0000 0012'
+  record 4 Eva '(   )         ' '' 'PT50000700000012345678905' '' '' ''; } >find_fuzzer/nib.bin
+{ text ''; text 'x'; overlong; } >find_fuzzer/overlong.bin
 
 # --- csv_import_fuzzer: CSV as malvorin-cli import reads it (UTF-8)
 header='ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail'
