@@ -23,6 +23,8 @@ PACKAGES=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev
 # the last commit's time), its check (lintian), the validators of its desktop entry, AppStream
 # entry and manual pages, and the Portuguese locale man is tried under (locales).
 PACKAGES+=(dpkg-dev file git lintian desktop-file-utils appstream groff-base man-db locales)
+# ICU's Portuguese collation from Python, the reference the list's sort is tested against.
+PACKAGES+=(python3-icu)
 # A virtual X server, for the list window's tests on the X11 platform.
 PACKAGES+=(xvfb xauth)
 # clang with its sanitizer and libFuzzer runtimes, and llvm-symbolizer for readable stacks.
