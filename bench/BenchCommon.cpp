@@ -2,11 +2,15 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -56,8 +60,8 @@ void CountRecords(benchmark::State& state, std::int64_t records) {
         static_cast<double>(records), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-std::string RunProcess(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::string& output) {
+int RunProcessStatus(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& output) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO,
@@ -75,12 +79,21 @@ std::string RunProcess(const std::string& program, const std::vector<std::string
         ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
-        return "cannot start " + program + ": " + std::strerror(spawned);
+        return -2;
     }
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::string& output) {
+    const int status = RunProcessStatus(program, arguments, output);
+    if (status == -2) {
+        return "cannot start " + program;
+    }
+    if (status != 0) {
         return program + " " + (arguments.empty() ? "" : arguments.front()) + " failed";
     }
     return {};
@@ -233,6 +246,92 @@ int PlainScan(const QStringList& names, const QString& text) {
     for (qsizetype i = 0; i < names.size(); ++i) {
         if (names[i].startsWith(text, Qt::CaseInsensitive)) {
             return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running malvorin-bench as its own child
+
+// The child runs in folder when one is given.
+TChildRun RunChild(const std::vector<std::string>& arguments, const std::string& folder) {
+    TChildRun run;
+    std::vector<char*> argv;
+    std::string name = "malvorin-bench";
+    argv.push_back(name.data());
+    std::vector<std::string> copies = arguments;
+    for (std::string& argument : copies) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0) {
+        return run;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+    if (!folder.empty()) {
+        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    }
+
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned =
+        ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    if (spawned != 0) {
+        ::close(pipe[0]);
+        return run;
+    }
+    run.started = true;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            break;
+        }
+        run.output.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(pipe[0]);
+    struct rusage usage {};
+    while (::wait4(pid, &run.status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.maxRssKb = usage.ru_maxrss;
+    return run;
+}
+
+bool ExitedWell(const TChildRun& run) {
+    return run.started && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
+}
+
+// "key value" lines.
+std::map<std::string, double> Values(const std::string& output) {
+    std::map<std::string, double> values;
+    std::istringstream lines(output);
+    std::string key;
+    double value = 0;
+    while (lines >> key >> value) {
+        values[key] = value;
+    }
+    return values;
+}
+
+// A line of /proc/self/status in kB ("VmHWM:", "VmRSS:").
+long StatusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::size_t length = std::strlen(key);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, key) == 0) {
+            return std::strtol(line.c_str() + length, nullptr, 10);
         }
     }
     return -1;

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,6 +41,27 @@ void CountRecords(benchmark::State& state, std::int64_t records);
 // waits for it. Empty when it exited with 0, else what went wrong.
 std::string RunProcess(const std::string& program, const std::vector<std::string>& arguments,
                        const std::string& output = {});
+
+// The same, for a program whose exit status says something: that status (-1: killed, -2: did
+// not start).
+int RunProcessStatus(const std::string& program, const std::vector<std::string>& arguments,
+                     const std::string& output = {});
+
+// malvorin-bench run as its own child (/proc/self/exe) with arguments, in folder when one is
+// given: whether it started, how it ended, its standard output, its peak memory.
+struct TChildRun {
+    bool started = false;
+    int status = -1;  // as waitpid reports it
+    double seconds = 0;
+    std::string output;  // its standard output
+    long maxRssKb = 0;   // as wait4 reports it
+};
+TChildRun RunChild(const std::vector<std::string>& arguments, const std::string& folder = {});
+bool ExitedWell(const TChildRun& run);
+// The "key value" lines of a child's output.
+std::map<std::string, double> Values(const std::string& output);
+// A line of /proc/self/status in kB ("VmHWM:", "VmRSS:").
+long StatusKb(const char* key);
 
 // Processes events until done() holds or timeoutMs have passed; returns done().
 bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);
@@ -101,11 +123,16 @@ void RegisterStoreBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterListBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterMemoryBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterExchangeBenchmarks(const std::vector<std::int64_t>& counts);
+// The find, the sort and the list window at the largest sizes: counts, and scale (0: none), a
+// file size past the others' (ten million) at which only these run.
+void RegisterFindBenchmarks(const std::vector<std::int64_t>& counts, std::int64_t scale);
 void RegisterBackupBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterStartupBenchmark(int startupRuns);
 
 // The hidden modes in which malvorin-bench runs as its own child process. Returns the exit
 // status when argv names one, nothing otherwise.
 std::optional<int> RunChildMode(int argc, char** argv);
+// The find's and the sort's child modes, which RunChildMode hands on.
+std::optional<int> RunFindChildMode(int argc, char** argv);
 
 }  // namespace bench

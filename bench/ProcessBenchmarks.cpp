@@ -32,12 +32,12 @@
 #include "BenchCommon.h"
 #include "ClientDataGenerator.h"
 #include "ClientPrintDocument.h"
-#include "ShownClients.h"
 #include "NameComboBox.h"
 #include "Program.h"
 #include "QtTranslations.h"
 #include "Run.h"
 #include "Shell.h"
+#include "ShownClients.h"
 #include "Unit3.h"
 
 extern char** environ;
@@ -51,100 +51,6 @@ constexpr const char* StartupProgramMode = "--child-startup-program";
 constexpr const char* StartupEmptyMode = "--child-startup-empty";
 constexpr const char* StartupLabelMode = "--child-startup-label";
 constexpr const char* PrintMode = "--child-print-pdf";
-
-// ---------------------------------------------------------------------------------------------
-// Running a child
-
-struct TChildRun {
-    bool started = false;
-    int status = -1;  // as waitpid reports it
-    double seconds = 0;
-    std::string output;  // its standard output
-    long maxRssKb = 0;   // as wait4 reports it
-};
-
-// The child runs in folder when one is given.
-TChildRun RunChild(const std::vector<std::string>& arguments, const std::string& folder = {}) {
-    TChildRun run;
-    std::vector<char*> argv;
-    std::string name = "malvorin-bench";
-    argv.push_back(name.data());
-    std::vector<std::string> copies = arguments;
-    for (std::string& argument : copies) {
-        argv.push_back(argument.data());
-    }
-    argv.push_back(nullptr);
-
-    int pipe[2];
-    if (::pipe2(pipe, O_CLOEXEC) != 0) {
-        return run;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
-    if (!folder.empty()) {
-        posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
-    }
-
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned =
-        ::posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipe[1]);
-    if (spawned != 0) {
-        ::close(pipe[0]);
-        return run;
-    }
-    run.started = true;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(pipe[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            break;
-        }
-        run.output.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(pipe[0]);
-    struct rusage usage {};
-    while (::wait4(pid, &run.status, 0, &usage) < 0 && errno == EINTR) {
-    }
-    run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    run.maxRssKb = usage.ru_maxrss;
-    return run;
-}
-
-bool ExitedWell(const TChildRun& run) {
-    return run.started && WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
-}
-
-// "key value" lines.
-std::map<std::string, double> Values(const std::string& output) {
-    std::map<std::string, double> values;
-    std::istringstream lines(output);
-    std::string key;
-    double value = 0;
-    while (lines >> key >> value) {
-        values[key] = value;
-    }
-    return values;
-}
-
-// A line of /proc/self/status in kB ("VmHWM:", "VmRSS:").
-long StatusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::size_t length = std::strlen(key);
-    while (std::getline(status, line)) {
-        if (line.compare(0, length, key) == 0) {
-            return std::strtol(line.c_str() + length, nullptr, 10);
-        }
-    }
-    return -1;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The memory child: the program's two windows, "Abrir BD" on the file, "Banco de Dados", and
@@ -521,7 +427,7 @@ std::optional<int> RunChildMode(int argc, char** argv) {
     if (mode == PrintMode && argc == 4) {
         return PrintChild(argv[2], argv[3]);
     }
-    return std::nullopt;
+    return RunFindChildMode(argc, argv);
 }
 
 void RegisterStartupBenchmark(int startupRuns) {

@@ -9,6 +9,9 @@
 //   malvorin-bench --max-records=100000              up to 100,000 clients
 //   malvorin-bench --benchmark_filter='ListLoad|ReadWholeFile'
 //   malvorin-bench --startup-runs=40                 start-up runs of each program (20)
+//   malvorin-bench --scale-records=10000000          the find, the sort and the list window also
+//                                                    at ten million clients (7.4 GB of temporary
+//                                                    files; half an hour)
 //
 // bench/report.py turns the JSON into the README's table and plot.
 
@@ -27,6 +30,7 @@ namespace {
 struct TOptions {
     std::int64_t maxRecords = 1'000'000;
     int startupRuns = 20;
+    std::int64_t scaleRecords = 0;
 };
 
 // Takes this program's own options out of argv, leaving the rest to Qt and Google Benchmark.
@@ -43,6 +47,8 @@ bool TakeOptions(int& argc, char** argv, TOptions& options) {
             options.startupRuns = 5;
         } else if (const char* records = valueOf("--max-records=")) {
             options.maxRecords = std::strtoll(records, nullptr, 10);
+        } else if (const char* scale = valueOf("--scale-records=")) {
+            options.scaleRecords = std::strtoll(scale, nullptr, 10);
         } else if (const char* runs = valueOf("--startup-runs=")) {
             options.startupRuns = std::atoi(runs);
             if (options.startupRuns < 1) {
@@ -94,6 +100,7 @@ int main(int argc, char** argv) {
     bench::RegisterMemoryBenchmarks(counts);
     bench::RegisterExchangeBenchmarks(counts);
     bench::RegisterBackupBenchmarks(counts);
+    bench::RegisterFindBenchmarks(counts, options.scaleRecords);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // Windows go before the application object does.
