@@ -111,6 +111,40 @@ const std::vector<TCliCommand>& Table() {
                         "\"BACKUP: intact (records: N)\"; exit status 0 when it is intact, 1 when "
                         "it is damaged or has no SHA-256 beside it."),
          .run = RunVerify},
+        {.name = "find",
+         .positionals = {File, {TrNoop("TEXT")}},
+         .options = {{.name = "--output",
+                      .valueName = TrNoop("OUT"),
+                      .value = TCliValue::Text,
+                      .help = TrNoop("Writes to OUT instead: a workbook when OUT ends in .xlsx, "
+                                     "an OpenDocument spreadsheet when it ends in .ods, CSV when "
+                                     "it ends in .csv, replaced whole or not at all as by export, "
+                                     "and then \"records found: N\" is printed on standard "
+                                     "output."),
+                      .check = CheckExchangeFileName},
+                     {.name = "--separator",
+                      .valueName = ";",
+                      .value = TCliValue::Text,
+                      .help = TrNoop("Separates a CSV's fields with ; (as a spreadsheet set up "
+                                     "for Portugal reads them) instead of ,."),
+                      .check = CheckSeparator},
+                     {.name = "--encoding",
+                      .valueName = "windows-1252",
+                      .value = TCliValue::Text,
+                      .help = TrNoop("Writes a CSV in Windows-1252 (cp1252) instead of UTF-8 "
+                                     "(utf-8, utf8); not for a workbook."),
+                      .check = CheckEncoding}},
+         .help = TrNoop("Prints the records of FILE that hold TEXT in any of their fields, as CSV "
+                        "in file order, each with its record number (counted from 1, the list "
+                        "window's row) in a first column Registo. Case and accents do not count "
+                        "(c finds ç, a finds ã and á, o finds º); a TEXT of "
+                        "digits is compared by its digits, passing over blanks, brackets, dots "
+                        "and dashes, and without a +351, 00351 or PT50 in front (912 345 678 "
+                        "finds (351)912345678). TEXT is found within one field, never across two; "
+                        "erased records (every byte zero) are never found; an empty TEXT finds "
+                        "every other record. Exit status 0 when something was found, 1 when "
+                        "nothing was (or the find failed). FILE is never written."),
+         .run = RunFind},
         {.name = "help",
          .positionals = {{TrNoop("COMMAND"), TCliCount::Optional}},
          .help = TrNoop("Prints this help, or with COMMAND the part about that command."),
@@ -167,7 +201,7 @@ standard error; a failure of the data file names it, then gives the data file's 
 ("FILE: File not found."), which is the same in every language. Other messages follow the
 system's language (Portuguese or English).
 
-Exit status: 0 done, 1 failed (check: something found), 2 wrong usage.
+Exit status: 0 done, 1 failed (check: something found; find: nothing found), 2 wrong usage.
 )");
 
 }  // namespace

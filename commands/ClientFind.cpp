@@ -7,10 +7,6 @@ namespace {
 
 constexpr unsigned MaxDefaultThreads = 8;
 
-// Earlier positions closer than this are read with one read of the records between them: a
-// read costs about as much as copying this many records more.
-constexpr TRecordPosition MaxReadGap = 16;
-
 }  // namespace
 
 unsigned TClientFind::DefaultThreads() {
@@ -100,29 +96,16 @@ void TClientFind::Search(const TPart& part, TBuffers& buffers,
         });
         return;
     }
-    // The earlier positions, read in runs where they lie close together; each one read is
-    // copied to the front of run, in order, with its position beside it.
-    const std::vector<TFoundPosition>& positions = *earlier_;
-    buffers.span.resize(RunRecords);
+    // The earlier positions; each one read is copied to the front of run, in order, with its
+    // position beside it.
     buffers.positions.clear();
-    for (std::size_t i = part.first; i < part.end;) {
-        const TRecordPosition first = positions[i];
-        std::size_t last = i;
-        while (last + 1 < part.end && positions[last + 1] - positions[last] <= MaxReadGap &&
-               positions[last + 1] - first < TRecordPosition(RunRecords)) {
-            ++last;
-        }
-        const auto length = static_cast<std::size_t>(positions[last] - first + 1);
-        const std::size_t got = file_.ReadRecordsAt(first, std::span(buffers.span.data(), length));
-        for (std::size_t k = i; k <= last; ++k) {
-            const auto at = static_cast<std::size_t>(positions[k] - first);
-            if (at < got) {
-                run[buffers.positions.size()] = buffers.span[at];
-                buffers.positions.push_back(positions[k]);
-            }
-        }
-        i = last + 1;
-    }
+    const std::span<const TFoundPosition> earlier(earlier_->data() + part.first,
+                                                  part.end - part.first);
+    ReadFoundRecords(file_, earlier, buffers.span,
+                     [&](TFoundPosition position, const TClientRecord& record) {
+                         run[buffers.positions.size()] = record;
+                         buffers.positions.push_back(position);
+                     });
     text_.FindIn(run.data(), buffers.positions.size(), buffers.work,
                  [&](std::size_t k) { found.push_back(buffers.positions[k]); });
 }

@@ -15,6 +15,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,13 @@ struct TFoundClients {
     std::shared_ptr<const std::vector<TFoundPosition>> positions;
     TRecordPosition searched = 0;
 };
+
+// Reads the records at positions (ascending) where they lie, positions close together with one
+// read of the records between them, and calls each(position, record) for each of them that is
+// still a whole record of the file, in order. buffer is the room for one read.
+template <typename TEach>
+void ReadFoundRecords(const TClientFile& file, std::span<const TFoundPosition> positions,
+                      std::vector<TClientRecord>& buffer, TEach&& each);
 
 class TClientFind {
   public:
@@ -119,3 +127,31 @@ class TClientFind {
 
     std::vector<std::thread> threads_;
 };
+
+// Positions closer than this are read with one read of the records between them: a read costs
+// about as much as copying this many records more.
+inline constexpr TRecordPosition FoundReadGap = 16;
+
+template <typename TEach>
+void ReadFoundRecords(const TClientFile& file, std::span<const TFoundPosition> positions,
+                      std::vector<TClientRecord>& buffer, TEach&& each) {
+    buffer.resize(TClientFind::RunRecords);
+    for (std::size_t i = 0; i < positions.size();) {
+        const TRecordPosition first = positions[i];
+        std::size_t last = i;
+        while (last + 1 < positions.size() &&
+               positions[last + 1] - positions[last] <= FoundReadGap &&
+               positions[last + 1] - first < TRecordPosition(buffer.size())) {
+            ++last;
+        }
+        const auto length = static_cast<std::size_t>(positions[last] - first + 1);
+        const std::size_t got = file.ReadRecordsAt(first, std::span(buffer.data(), length));
+        for (std::size_t k = i; k <= last; ++k) {
+            const auto at = static_cast<std::size_t>(positions[k] - first);
+            if (at < got) {
+                each(positions[k], buffer[at]);
+            }
+        }
+        i = last + 1;
+    }
+}

@@ -9,6 +9,7 @@ int RunInfo(const TCliArguments& arguments);
 int RunExport(const TCliArguments& arguments);
 int RunImport(const TCliArguments& arguments);
 int RunCheck(const TCliArguments& arguments);
+int RunFind(const TCliArguments& arguments);
 int RunHelp(const TCliArguments& arguments);
 int RunBackup(const TCliArguments& arguments);
 int RunVerify(const TCliArguments& arguments);

@@ -91,6 +91,10 @@ class TCsvRowReader : public TRowReader {
 class TCsvRecordWriter : public TRecordWriter {
   public:
     TCsvRecordWriter(TByteSink& out, const TFormatOptions& options) : out_(out), options_(options) {
+        if (options_.recordNumbers) {
+            buffer_.append(RecordNumberColumn);
+            buffer_.push_back(options_.separator);
+        }
         for (std::size_t i = 0; i < ClientFieldCount; ++i) {
             if (i > 0) {
                 buffer_.push_back(options_.separator);
@@ -106,6 +110,12 @@ class TCsvRecordWriter : public TRecordWriter {
             out_.Write(buffer_);
             buffer_.clear();
         }
+    }
+
+    void AddNumbered(std::int64_t number, const TClientRecord& record) override {
+        buffer_.append(std::to_string(number));
+        buffer_.push_back(options_.separator);
+        Add(record);
     }
 
     void Close() override {

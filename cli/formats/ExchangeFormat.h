@@ -116,9 +116,15 @@ class TRecordWriter {
     TRecordWriter& operator=(const TRecordWriter&) = delete;
 
     virtual void Add(const TClientRecord& record) = 0;
+    // The same with the record's number in a first column, for a writer opened with
+    // TFormatOptions::recordNumbers.
+    virtual void AddNumbered(std::int64_t number, const TClientRecord& record) = 0;
     // Writes the rest; the output is complete once it returns. Called once, after the last Add.
     virtual void Close() = 0;
 };
+
+// The name of the first column of a find's records, which holds each record's number.
+inline constexpr std::string_view RecordNumberColumn = "Registo";
 
 // The code page of a text format's bytes.
 enum class TTextEncoding { Utf8, Windows1252 };
@@ -127,6 +133,9 @@ enum class TTextEncoding { Utf8, Windows1252 };
 struct TFormatOptions {
     TTextEncoding encoding = TTextEncoding::Utf8;
     char separator = ',';  // between the fields of a CSV export
+    // A first column RecordNumberColumn before the eight, with each record's number (counted
+    // from 1, the list window's row), for a find's records.
+    bool recordNumbers = false;
 };
 
 struct TExchangeFormat {

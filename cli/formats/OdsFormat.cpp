@@ -471,7 +471,8 @@ std::string Settings() {
            "</config:config-item-set></office:settings></office:document-settings>";
 }
 
-std::string ContentStart() {
+// numbered: the records' numbers in a first column of the default width.
+std::string ContentStart(bool numbered) {
     std::string xml = std::string("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") +
                       "<office:document-content " + Namespaces + "><office:automatic-styles>";
     for (std::size_t i = 0; i < ClientFieldCount; ++i) {
@@ -492,6 +493,9 @@ std::string ContentStart() {
         "style:data-style-name=\"N100\"><style:text-properties fo:font-weight=\"bold\"/>"
         "</style:style></office:automatic-styles>"
         "<office:body><office:spreadsheet><table:table table:name=\"Clientes\">";
+    if (numbered) {
+        xml += "<table:table-column table:default-cell-style-name=\"Default\"/>";
+    }
     for (std::size_t i = 0; i < ClientFieldCount; ++i) {
         xml += "<table:table-column table:style-name=\"co" + std::to_string(i + 1) +
                "\" table:default-cell-style-name=\"ce1\"/>";
@@ -537,27 +541,28 @@ bool AppendParagraph(std::string& out, std::string_view text) {
 
 class TOdsRecordWriter : public TZippedSheetWriter {
   public:
-    explicit TOdsRecordWriter(TByteSink& out) : TZippedSheetWriter(out, ContentEnd) {
+    TOdsRecordWriter(TByteSink& out, bool numbered)
+        : TZippedSheetWriter(out, ContentEnd, numbered) {
         Zip().AddStored("mimetype", MimeType);
         Zip().AddDeflated("META-INF/manifest.xml", Manifest);
         Zip().AddDeflated("styles.xml", Styles());
         Zip().AddDeflated("settings.xml", Settings());
         Zip().Begin("content.xml");
-        Xml() = ContentStart();
+        Xml() = ContentStart(numbered);
         Xml() += "<table:table-header-rows>";
-        AppendTableRow(Xml(), 0, HeaderTexts(), "ce2");
+        AppendTableRow(Xml(), 0, HeaderTexts(numbered), "ce2", numbered);
         Xml() += "</table:table-header-rows>";
     }
 
   private:
     void AppendRow(std::string& xml, std::int64_t record, const TRowTexts& texts) override {
-        AppendTableRow(xml, record, texts, nullptr);
+        AppendTableRow(xml, record, texts, nullptr, Numbered());
     }
 
     static void AppendTableRow(std::string& xml, std::int64_t record, const TRowTexts& texts,
-                               const char* style) {
+                               const char* style, bool numbered) {
         xml += "<table:table-row>";
-        for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+        for (std::size_t i = 0; i < texts.size(); ++i) {
             const std::string& text = texts[i];
             if (text.empty()) {
                 xml += "<table:table-cell/>";
@@ -571,10 +576,10 @@ class TOdsRecordWriter : public TZippedSheetWriter {
             }
             xml += " office:value-type=\"string\"><text:p>";
             if (!AppendParagraph(xml, text)) {
-                throw TFormatError(
-                    Tr("record %1: %2 holds a control character, which an OpenDocument "
-                       "spreadsheet cannot hold; export it as CSV or as a workbook (.xlsx)",
-                       record, ClientColumnName(static_cast<TClientField>(i))));
+                throw TFormatError(Tr(
+                    "record %1: %2 holds a control character, which an OpenDocument "
+                    "spreadsheet cannot hold; export it as CSV or as a workbook (.xlsx)",
+                    record, ClientColumnName(static_cast<TClientField>(i - (numbered ? 1 : 0)))));
             }
             xml += "</text:p></table:table-cell>";
         }
@@ -588,6 +593,7 @@ std::unique_ptr<TRowReader> OpenOdsReader(TInputFile& input, const TFormatOption
     return std::make_unique<TOdsRowReader>(input);
 }
 
-std::unique_ptr<TRecordWriter> OpenOdsWriter(TByteSink& out, const TFormatOptions&, std::int64_t) {
-    return std::make_unique<TOdsRecordWriter>(out);
+std::unique_ptr<TRecordWriter> OpenOdsWriter(TByteSink& out, const TFormatOptions& options,
+                                             std::int64_t) {
+    return std::make_unique<TOdsRecordWriter>(out, options.recordNumbers);
 }

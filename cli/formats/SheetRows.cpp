@@ -85,20 +85,32 @@ constexpr std::size_t SheetChunk = 1 << 18;
 
 }  // namespace
 
-TRowTexts HeaderTexts() {
+TRowTexts HeaderTexts(bool numbered) {
     TRowTexts texts;
+    if (numbered) {
+        texts.emplace_back(RecordNumberColumn);
+    }
     for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-        texts[i] = ClientColumnName(static_cast<TClientField>(i));
+        texts.emplace_back(ClientColumnName(static_cast<TClientField>(i)));
     }
     return texts;
 }
 
-TZippedSheetWriter::TZippedSheetWriter(TByteSink& out, std::string_view end)
-    : zip_(out, CompressionLevel), end_(end) {}
+TZippedSheetWriter::TZippedSheetWriter(TByteSink& out, std::string_view end, bool numbered)
+    : zip_(out, CompressionLevel),
+      end_(end),
+      numbered_(numbered),
+      texts_(ClientFieldCount + (numbered ? 1 : 0)) {}
+
+void TZippedSheetWriter::AddNumbered(std::int64_t number, const TClientRecord& record) {
+    texts_[0] = std::to_string(number);
+    Add(record);
+}
 
 void TZippedSheetWriter::Add(const TClientRecord& record) {
+    const std::size_t first = numbered_ ? 1 : 0;
     for (std::size_t i = 0; i < ClientFieldCount; ++i) {
-        FieldText(record, static_cast<TClientField>(i), texts_[i]);
+        FieldText(record, static_cast<TClientField>(i), texts_[first + i]);
     }
     AppendRow(xml_, ++records_, texts_);
     if (xml_.size() >= SheetChunk) {

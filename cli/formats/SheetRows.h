@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "ExchangeFormat.h"
 #include "Zip.h"
@@ -127,11 +128,12 @@ class TRowPump {
     std::thread thread_;  // the last member: it starts once the others are made
 };
 
-// The texts of one row to write.
-using TRowTexts = std::array<std::string, ClientFieldCount>;
+// The texts of one row to write: the eight fields' texts, after the record's number when the
+// sheet has the column for it.
+using TRowTexts = std::vector<std::string>;
 
-// The column names, as the header row's texts.
-TRowTexts HeaderTexts();
+// The column names, as the header row's texts; numbered: RecordNumberColumn first.
+TRowTexts HeaderTexts(bool numbered);
 
 // A spreadsheet written into a zip, the sheet's XML its last entry, streamed a record at a
 // time. A format's writer writes its other entries and the start of the sheet (Zip(), Xml()),
@@ -139,11 +141,14 @@ TRowTexts HeaderTexts();
 class TZippedSheetWriter : public TRecordWriter {
   public:
     void Add(const TClientRecord& record) final;
+    void AddNumbered(std::int64_t number, const TClientRecord& record) final;
     void Close() final;
 
   protected:
-    // end is what closes the sheet's XML.
-    TZippedSheetWriter(TByteSink& out, std::string_view end);
+    // end is what closes the sheet's XML; numbered: the sheet has the column of the records'
+    // numbers first.
+    TZippedSheetWriter(TByteSink& out, std::string_view end, bool numbered);
+    bool Numbered() const { return numbered_; }
     TZipWriter& Zip() { return zip_; }
     // The sheet's XML not yet handed to the zip.
     std::string& Xml() { return xml_; }
@@ -155,5 +160,6 @@ class TZippedSheetWriter : public TRecordWriter {
     std::string xml_;
     std::string_view end_;
     std::int64_t records_ = 0;
+    bool numbered_;
     TRowTexts texts_;
 };

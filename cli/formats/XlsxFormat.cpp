@@ -780,7 +780,8 @@ std::string Workbook() {
            SheetName + "\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>";
 }
 
-std::string SheetStart() {
+// numbered: the records' numbers in a first column of its own width.
+std::string SheetStart(bool numbered) {
     std::string xml(XmlDeclaration);
     xml +=
         "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
@@ -789,12 +790,13 @@ std::string SheetStart() {
         "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" state=\"frozen\"/>"
         "<selection pane=\"bottomLeft\" activeCell=\"A2\" sqref=\"A2\"/></sheetView></sheetViews>"
         "<sheetFormatPr defaultRowHeight=\"15\"/><cols>";
+    const std::size_t first = numbered ? 1 : 0;
     for (std::size_t i = 0; i < ClientFieldCount; ++i) {
         std::array<char, 128> col{};
         std::snprintf(
             col.data(), col.size(),
-            "<col min=\"%zu\" max=\"%zu\" width=\"%.2f\" style=\"%d\" customWidth=\"1\"/>", i + 1,
-            i + 1, ColumnWidths[i] + 0.71, TextStyle);
+            "<col min=\"%zu\" max=\"%zu\" width=\"%.2f\" style=\"%d\" customWidth=\"1\"/>",
+            first + i + 1, first + i + 1, ColumnWidths[i] + 0.71, TextStyle);
         xml += col.data();
     }
     xml += "</cols><sheetData>";
@@ -849,7 +851,7 @@ void AppendSheetRow(std::string& out, std::uint64_t row, const TRowTexts& texts,
     out += "\">";
     // A cell names its place only after a column left empty: the others follow on.
     bool followsOn = true;
-    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
         const std::string& text = texts[i];
         if (text.empty()) {
             followsOn = false;
@@ -875,11 +877,11 @@ void AppendSheetRow(std::string& out, std::uint64_t row, const TRowTexts& texts,
     out += "</row>";
 }
 
-static_assert(ClientFieldCount <= 26, "every column is one letter");
+static_assert(ClientFieldCount + 1 <= 26, "every column, the records' numbers' too, is one letter");
 
 class TXlsxRecordWriter : public TZippedSheetWriter {
   public:
-    explicit TXlsxRecordWriter(TByteSink& out) : TZippedSheetWriter(out, SheetEnd) {
+    TXlsxRecordWriter(TByteSink& out, bool numbered) : TZippedSheetWriter(out, SheetEnd, numbered) {
         Zip().AddDeflated("[Content_Types].xml", std::string(XmlDeclaration) + ContentTypes);
         Zip().AddDeflated("_rels/.rels", std::string(XmlDeclaration) + PackageRelationships);
         Zip().AddDeflated("xl/workbook.xml", Workbook());
@@ -887,8 +889,8 @@ class TXlsxRecordWriter : public TZippedSheetWriter {
                           std::string(XmlDeclaration) + WorkbookRelationships);
         Zip().AddDeflated("xl/styles.xml", std::string(XmlDeclaration) + Styles);
         Zip().Begin("xl/worksheets/sheet1.xml");
-        Xml() = SheetStart();
-        AppendSheetRow(Xml(), 1, HeaderTexts(), HeaderStyle);
+        Xml() = SheetStart(numbered);
+        AppendSheetRow(Xml(), 1, HeaderTexts(numbered), HeaderStyle);
     }
 
   private:
@@ -903,6 +905,7 @@ std::unique_ptr<TRowReader> OpenXlsxReader(TInputFile& input, const TFormatOptio
     return std::make_unique<TXlsxRowReader>(input);
 }
 
-std::unique_ptr<TRecordWriter> OpenXlsxWriter(TByteSink& out, const TFormatOptions&, std::int64_t) {
-    return std::make_unique<TXlsxRecordWriter>(out);
+std::unique_ptr<TRecordWriter> OpenXlsxWriter(TByteSink& out, const TFormatOptions& options,
+                                              std::int64_t) {
+    return std::make_unique<TXlsxRecordWriter>(out, options.recordNumbers);
 }

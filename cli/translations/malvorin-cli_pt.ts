@@ -610,7 +610,7 @@ standard error; a failure of the data file names it, then gives the data file's 
 (&quot;FILE: File not found.&quot;), which is the same in every language. Other messages follow the
 system's language (Portuguese or English).
 
-Exit status: 0 done, 1 failed (check: something found), 2 wrong usage.
+Exit status: 0 done, 1 failed (check: something found; find: nothing found), 2 wrong usage.
 </source>
         <translation>Livros (.xlsx) e folhas de cálculo OpenDocument (.ods): uma folha &quot;Clientes&quot;, a linha de
 cabeçalho abaixo, uma linha por registo; cada célula é uma célula de texto numa coluna
@@ -656,7 +656,25 @@ saída de erros; uma falha do ficheiro de dados indica-o e dá a mensagem do pr�
 dados (&quot;FICHEIRO: File not found.&quot;), que é a mesma em todas as línguas. As outras mensagens
 seguem a língua do sistema (português ou inglês).
 
-Código de saída: 0 feito, 1 falhou (check: alguma coisa encontrada), 2 uso errado.
+Código de saída: 0 feito, 1 falhou (check: alguma coisa encontrada; find: nada encontrado), 2 uso errado.
+</translation>
+    </message>
+    <message>
+        <source>Prints the records of FILE that hold TEXT in any of their fields, as CSV in file order, each with its record number (counted from 1, the list window's row) in a first column Registo. Case and accents do not count (c finds ç, a finds ã and á, o finds º); a TEXT of digits is compared by its digits, passing over blanks, brackets, dots and dashes, and without a +351, 00351 or PT50 in front (912 345 678 finds (351)912345678). TEXT is found within one field, never across two; erased records (every byte zero) are never found; an empty TEXT finds every other record. Exit status 0 when something was found, 1 when nothing was (or the find failed). FILE is never written.</source>
+        <translation>Mostra os registos de FICHEIRO que têm TEXTO em algum dos seus campos, como CSV pela ordem do ficheiro, cada um com o seu número de registo (contado a partir de 1, a linha da janela da lista) numa primeira coluna Registo. Maiúsculas e acentos não contam (c encontra ç, a encontra ã e á, o encontra º); um TEXTO de algarismos é comparado pelos seus algarismos, passando por cima de espaços, parênteses, pontos e hífenes, e sem um +351, 00351 ou PT50 à frente (912 345 678 encontra (351)912345678). TEXTO é encontrado dentro de um campo, nunca entre dois; registos apagados (todos os bytes a zero) nunca são encontrados; um TEXTO vazio encontra todos os outros registos. Código de saída 0 quando encontrou alguma coisa, 1 quando não encontrou nada (ou a procura falhou). FICHEIRO nunca é escrito.</translation>
+    </message>
+    <message>
+        <source>Writes to OUT instead: a workbook when OUT ends in .xlsx, an OpenDocument spreadsheet when it ends in .ods, CSV when it ends in .csv, replaced whole or not at all as by export, and then &quot;records found: N&quot; is printed on standard output.</source>
+        <translation>Escreve antes em SAIDA: um livro quando SAIDA termina em .xlsx, uma folha de cálculo OpenDocument quando termina em .ods, CSV quando termina em .csv, substituída inteira ou não tocada como na exportação, e depois mostra &quot;registos encontrados: N&quot; na saída padrão.</translation>
+    </message>
+    <message>
+        <source>TEXT</source>
+        <translation>TEXTO</translation>
+    </message>
+    <message>
+        <source>records found: %1
+</source>
+        <translation>registos encontrados: %1
 </translation>
     </message>
     <message>
