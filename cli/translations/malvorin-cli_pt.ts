@@ -656,7 +656,8 @@ saída de erros; uma falha do ficheiro de dados indica-o e dá a mensagem do pr�
 dados (&quot;FICHEIRO: File not found.&quot;), que é a mesma em todas as línguas. As outras mensagens
 seguem a língua do sistema (português ou inglês).
 
-Código de saída: 0 feito, 1 falhou (check: alguma coisa encontrada; find: nada encontrado), 2 uso errado.
+Código de saída: 0 feito, 1 falhou (check: alguma coisa encontrada; find: nada encontrado),
+2 uso errado.
 </translation>
     </message>
     <message>

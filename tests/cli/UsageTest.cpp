@@ -31,6 +31,7 @@ const std::string AllUsage =
     "       malvorin-cli check FILE\n"
     "       malvorin-cli backup FILE [DIR] [--keep N]\n"
     "       malvorin-cli verify BACKUP\n"
+    "       malvorin-cli find FILE TEXT [--output OUT] [--separator ;]\n"
     "       malvorin-cli help [COMMAND]\n"
     "       malvorin-cli --help | --version\n";
 
@@ -144,6 +145,7 @@ TEST_F(UsageTest, PortugueseErrorsIncludingQtsOwnComeWithPortugueseUsage) {
              "     malvorin-cli check FICHEIRO\n"
              "     malvorin-cli backup FICHEIRO [PASTA] [--keep N]\n"
              "     malvorin-cli verify COPIA\n"
+             "     malvorin-cli find FICHEIRO TEXTO [--output SAIDA] [--separator ;]\n"
              "     malvorin-cli help [COMANDO]\n"
              "     malvorin-cli --help | --version\n"},
             {{"export"}, "export aceita um FICHEIRO", exportUsage},
