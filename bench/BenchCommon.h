@@ -121,6 +121,8 @@ int PlainScan(const QStringList& names, const QString& text);
 // Registration of each group, in the order they run.
 void RegisterStoreBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterListBenchmarks(const std::vector<std::int64_t>& counts);
+// What the user waits for in the list window (first rows, everything ready) at one size only.
+void RegisterListScaleBenchmarks(std::int64_t records);
 void RegisterMemoryBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterExchangeBenchmarks(const std::vector<std::int64_t>& counts);
 // The find, the sort and the list window at the largest sizes: counts, and scale (0: none), a

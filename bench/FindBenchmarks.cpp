@@ -51,6 +51,12 @@ const std::string& File(std::int64_t records) {
     return TDataFiles::Instance().Clients(records);
 }
 
+// Where the processes write: a file, as grep reads nothing at all when its output is /dev/null.
+const std::string& Output() {
+    static const std::string path = TDataFiles::Instance().NewEmptyFile("found.txt");
+    return path;
+}
+
 void CountFileBytes(benchmark::State& state, std::int64_t records) {
     CountRecords(state, records);
     state.SetBytesProcessed(state.iterations() * records *
@@ -60,11 +66,13 @@ void CountFileBytes(benchmark::State& state, std::int64_t records) {
 // ---------------------------------------------------------------------------------------------
 // Baselines
 
-// The classic scan: grep counting the lines that hold the text, ignoring case, as a process.
+// The classic scan: grep counting the lines that hold the text, ignoring case, as a process in
+// the C locale (bytes as bytes, as the data file's texts are).
 void BM_GrepCount(benchmark::State& state, const TFindCase& which) {
     const std::string& path = File(state.range(0));
     for (auto _ : state) {
-        const int status = RunProcessStatus(Grep, {"-F", "-i", "-c", which.text, path});
+        const int status = RunProcessStatus(
+            "/usr/bin/env", {"LC_ALL=C", Grep, "-F", "-i", "-c", which.text, path}, Output());
         if (status != 0 && status != 1) {
             state.SkipWithError("grep did not run");
             break;
@@ -183,6 +191,20 @@ void Typing(benchmark::State& state, bool narrowing) {
         }
         benchmark::DoNotOptimize(last.positions->size());
     }
+}
+
+// The companion's find as a whole process, its CSV thrown away: the same job as grep's from
+// the user's side.
+void BM_CliFind(benchmark::State& state, const TFindCase& which) {
+    const std::string& path = File(state.range(0));
+    for (auto _ : state) {
+        const int status = RunProcessStatus(MALVORIN_CLI, {"find", path, which.text}, Output());
+        if (status != 0 && status != 1) {
+            state.SkipWithError("malvorin-cli find failed");
+            break;
+        }
+    }
+    CountFileBytes(state, state.range(0));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -328,6 +350,11 @@ void RegisterFindBenchmarks(const std::vector<std::int64_t>& counts, std::int64_
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(scans);
             RegisterBenchmark((std::string("BM_FindAll/") + which.label).c_str(), BM_FindAll, which)
+                ->Arg(n)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(scans);
+            RegisterBenchmark((std::string("BM_CliFind/") + which.label).c_str(), BM_CliFind, which)
                 ->Arg(n)
                 ->UseRealTime()
                 ->Unit(benchmark::kMillisecond)

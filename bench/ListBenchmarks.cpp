@@ -523,4 +523,15 @@ void RegisterListBenchmarks(const std::vector<std::int64_t>& counts) {
     }
 }
 
+void RegisterListScaleBenchmarks(std::int64_t records) {
+    for (const TNamed& named : {TNamed{"BM_ListFirstRows", BM_ListFirstRows},
+                                TNamed{"BM_ListReadyFirst", BM_ListReadyFirst}}) {
+        benchmark::RegisterBenchmark(named.name, named.function)
+            ->Arg(records)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
+    }
+}
+
 }  // namespace bench

@@ -97,7 +97,12 @@ int main(int argc, char** argv) {
     bench::RegisterStartupBenchmark(options.startupRuns);
     bench::RegisterStoreBenchmarks(counts);
     bench::RegisterListBenchmarks(counts);
-    bench::RegisterMemoryBenchmarks(counts);
+    std::vector<std::int64_t> memoryCounts = counts;
+    if (options.scaleRecords > 0) {
+        bench::RegisterListScaleBenchmarks(options.scaleRecords);
+        memoryCounts.push_back(options.scaleRecords);
+    }
+    bench::RegisterMemoryBenchmarks(memoryCounts);
     bench::RegisterExchangeBenchmarks(counts);
     bench::RegisterBackupBenchmarks(counts);
     bench::RegisterFindBenchmarks(counts, options.scaleRecords);
