@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AnsiText.h"
+#include "ClientOrder.h"
 #include "ClientStore.h"
 #include "CommandLine.h"
 #include "DialogRunner.h"
@@ -34,6 +35,7 @@ int RunProgram(int argc, char* argv[]) {
         early.action != TCommandLine::TAction::Run) {
         return Answer(early);
     }
+    GiveFreedMemoryBackAtOnce();
     TApplication application(argc, argv);
     const TCommandLine line = ReadCommandLine(Arguments(argc, argv), TCommandLineStage::AfterQt);
     if (line.action != TCommandLine::TAction::Run) {

@@ -23,6 +23,7 @@
 #include <QString>
 
 #include "BenchCommon.h"
+#include "ClientOrder.h"
 #include "Shell.h"
 
 namespace {
@@ -79,6 +80,8 @@ int main(int argc, char** argv) {
     if (std::getenv("DISPLAY") == nullptr && std::getenv("QT_QPA_PLATFORM") == nullptr) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    // The allocator as the program sets it, here and in every child.
+    GiveFreedMemoryBackAtOnce();
     if (const std::optional<int> status = bench::RunChildMode(argc, argv)) {
         return *status;
     }

@@ -1,11 +1,13 @@
 #include "ClientOrder.h"
 
+#include <malloc.h>
 #include <QCollator>
 #include <QLocale>
 #include <QString>
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <exception>
 #include <span>
 #include <string_view>
 #include <thread>
@@ -271,7 +273,16 @@ TRowOrder SortCollated(TRowOrder rows, const TRowTexts& texts, bool descending, 
     return order;
 }
 
+// What is left free at the top of the program's own heap goes back to the system too.
+void GiveBackFreedMemory() {
+    ::malloc_trim(0);
+}
+
 }  // namespace
+
+void GiveFreedMemoryBackAtOnce() {
+    ::mallopt(M_MXFAST, 0);
+}
 
 TSortKey SortKeyOf(TClientField field) {
     switch (field) {
@@ -285,19 +296,48 @@ TSortKey SortKeyOf(TClientField field) {
 }
 
 TPackedNames ReadColumn(const TClientFile& file, TRecordPosition count, TClientField field) {
+    // Parts of the file read on threads of their own, each a whole number of marks long so that
+    // they join without copying.
+    const unsigned parts =
+        ThreadsFor(static_cast<std::size_t>(std::max<TRecordPosition>(count, 0)), 0);
+    constexpr auto Mark = static_cast<TRecordPosition>(TPackedNames::MarkEvery);
+    std::vector<TRecordPosition> bounds;
+    for (unsigned k = 0; k < parts; ++k) {
+        bounds.push_back(count * k / parts / Mark * Mark);
+    }
+    bounds.push_back(count);
+    std::vector<TPackedNames> read(parts);
+    std::vector<bool> whole(parts, true);
+    std::vector<std::exception_ptr> failures(parts);
+    OnThreads(parts, [&](unsigned k) {
+        try {
+            std::vector<TClientRecord> run(ColumnReadRecords);
+            for (TRecordPosition at = bounds[k]; at < bounds[k + 1];) {
+                const auto wanted = static_cast<std::size_t>(
+                    std::min<TRecordPosition>(bounds[k + 1] - at, ColumnReadRecords));
+                const std::size_t got = file.ReadRecordsAt(at, std::span(run.data(), wanted));
+                for (std::size_t i = 0; i < got; ++i) {
+                    read[k].Add(run[i].TextView(field));
+                }
+                if (got < wanted) {
+                    whole[k] = false;  // the file is shorter now: its records end here
+                    break;
+                }
+                at += static_cast<TRecordPosition>(got);
+            }
+        } catch (...) {
+            failures[k] = std::current_exception();
+        }
+    });
     TPackedNames texts;
-    std::vector<TClientRecord> run(ColumnReadRecords);
-    for (TRecordPosition at = 0; at < count;) {
-        const auto wanted =
-            static_cast<std::size_t>(std::min<TRecordPosition>(count - at, ColumnReadRecords));
-        const std::size_t got = file.ReadRecordsAt(at, std::span(run.data(), wanted));
-        for (std::size_t k = 0; k < got; ++k) {
-            texts.Add(run[k].TextView(field));
+    for (unsigned k = 0; k < parts; ++k) {
+        if (failures[k]) {
+            std::rethrow_exception(failures[k]);
         }
-        if (got < wanted) {
-            break;  // the file is shorter now: its records end here
+        texts.Append(std::move(read[k]));
+        if (!whole[k]) {
+            break;
         }
-        at += static_cast<TRecordPosition>(got);
     }
     return texts;
 }
@@ -312,13 +352,18 @@ TRowOrder SortRows(TRowOrder rows, const TPackedNames& texts, TSortKey key,
     if (!std::is_sorted(rows.begin(), rows.end())) {
         std::sort(rows.begin(), rows.end());
     }
-    const TRowTexts rowTexts(texts);
     const bool descending = direction == TSortDirection::Descending;
-    if (key == TSortKey::Digits) {
-        return SortByDigits(std::move(rows), rowTexts, descending, tuning.threads);
+    TRowOrder order;
+    {
+        const TRowTexts rowTexts(texts);
+        order =
+            key == TSortKey::Digits
+                ? SortByDigits(std::move(rows), rowTexts, descending, tuning.threads)
+                : SortCollated(std::move(rows), rowTexts, descending, tuning.threads,
+                               tuning.keyedBlockRows != 0 ? tuning.keyedBlockRows : KeyedBlockRows);
     }
-    return SortCollated(std::move(rows), rowTexts, descending, tuning.threads,
-                        tuning.keyedBlockRows != 0 ? tuning.keyedBlockRows : KeyedBlockRows);
+    GiveBackFreedMemory();
+    return order;
 }
 
 TRowOrder SortAllRows(const TPackedNames& texts, TSortKey key, TSortDirection direction,

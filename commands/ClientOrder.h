@@ -15,6 +15,12 @@
 
 enum class TSortDirection { FileOrder, Ascending, Descending };
 
+// Has the process's allocator (glibc's malloc) merge every freed block at once instead of
+// keeping small ones aside for reuse, so that the collation keys of a sort, made and freed on
+// many threads, go back to the system when the sort ends. Called once at start-up, before any
+// thread starts; the program runs no slower for it.
+void GiveFreedMemoryBackAtOnce();
+
 // How a column is compared: by Portuguese collation, or by its digits.
 enum class TSortKey { Collated, Digits };
 TSortKey SortKeyOf(TClientField field);

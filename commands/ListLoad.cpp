@@ -39,6 +39,29 @@ void TPackedNames::Add(std::string_view name) {
     ++count_;
 }
 
+void TPackedNames::Append(TPackedNames&& other) {
+    if (static_cast<std::size_t>(count_) % MarkEvery != 0 ||
+        std::numeric_limits<int>::max() - count_ < other.count_) {
+        other.FindFrom(0, [this](const unsigned char* bytes, std::size_t length) {
+            Add(std::string_view(reinterpret_cast<const char*>(bytes), length));
+            return false;
+        });
+        other.Clear();
+        return;
+    }
+    // The marks of other's names move with their blocks; a block not full stays so, and the
+    // names after it start in the next block, as a scan of the blocks expects.
+    const std::uint64_t shift = blocks_.size() * BlockBytes;
+    for (const std::uint64_t mark : other.marks_) {
+        marks_.push_back(mark + shift);
+    }
+    for (TBlock& block : other.blocks_) {
+        blocks_.push_back(std::move(block));
+    }
+    count_ += other.count_;
+    other.Clear();
+}
+
 void TPackedNames::Clear() {
     blocks_.clear();
     marks_.clear();

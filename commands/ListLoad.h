@@ -29,6 +29,9 @@ class TPackedNames {
 
     // A name longer than a length byte holds is cut to 255 bytes (no field holds more than 200).
     void Add(std::string_view name);
+    // Adds every name of other after these, in order. Moves other's blocks when Count() is a
+    // whole number of MarkEvery, copying no name; copies them otherwise.
+    void Append(TPackedNames&& other);
     void Clear();
     int Count() const { return count_; }
     // Name i; empty past the end.

@@ -172,4 +172,21 @@ TEST_F(ClientOrderTest, AColumnIsReadFromTheFileWithoutMovingItsPosition) {
     EXPECT_EQ(ReadColumn(file, 1000, TClientField::Nome).Count(), 600);
 }
 
+TEST_F(ClientOrderTest, ALargeColumnIsReadInPartsAndJoinedInFileOrder) {
+    // Enough records for several threads, and a count that is no whole number of marks.
+    constexpr int Count = 50'001;
+    std::vector<TClientRecord> records;
+    for (int i = 0; i < Count; ++i) {
+        records.push_back(MakeRecord(std::to_string(i), "N" + std::to_string(i)));
+    }
+    TClientFile file;
+    file.Open(folder.Make("large.dat", records), TOpenMode::ReadOnly);
+    const TPackedNames column = ReadColumn(file, Count, TClientField::ClienteNo);
+    ASSERT_EQ(column.Count(), Count);
+    for (int i = 0; i < Count; i += 97) {
+        ASSERT_EQ(column.Name(i), std::to_string(i));
+    }
+    EXPECT_EQ(column.Name(Count - 1), std::to_string(Count - 1));
+}
+
 }  // namespace

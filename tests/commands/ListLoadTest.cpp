@@ -52,6 +52,33 @@ TEST(PackedNames, EveryNameComesBackInOrderAcrossBlocksAndMarks) {
     EXPECT_EQ(names.Name(0), "");
 }
 
+TEST(PackedNames, AppendKeepsEveryNameInOrderWhetherItMovesBlocksOrCopies) {
+    for (const int first : {0, 256, 3 * 256, 300}) {  // 300: not a whole number of marks
+        SCOPED_TRACE(first);
+        TPackedNames names;
+        for (int i = 0; i < first; ++i) {
+            names.Add(NameOf(i));
+        }
+        TPackedNames more;
+        for (int i = first; i < 12000; ++i) {  // more than one block
+            more.Add(NameOf(i));
+        }
+        names.Append(std::move(more));
+        EXPECT_EQ(more.Count(), 0);
+        ASSERT_EQ(names.Count(), 12000);
+        for (int i = 0; i < 12000; i += 1 + i % 7) {
+            ASSERT_EQ(names.Name(i), NameOf(i)) << i;
+        }
+        int expected = 0;
+        names.FindFrom(0, [&](const unsigned char* bytes, std::size_t n) {
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), n), NameOf(expected));
+            ++expected;
+            return false;
+        });
+        EXPECT_EQ(expected, 12000);
+    }
+}
+
 class NameLoadTest : public ::testing::Test {
   protected:
     void Make(int records) {
