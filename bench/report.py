@@ -38,6 +38,13 @@ TARGET_MEMORY_RATIO = 0.1
 TARGET_FIRST_ROWS_MS = 50.0
 TARGET_READY_OVER_READ = 1.2
 TARGET_STARTUP_RATIO = 1.2
+TARGET_FIND_OVER_GREP = 1.0
+TARGET_CLI_FIND_OVER_GREP = 1.5
+TARGET_SORT_SECONDS = 1.0
+TARGET_MEMORY_OF_FILE = 0.1
+
+FIND_CASES = [("surname", "a surname, `Sequeira`"), ("street", "a street, `Rua das Flores`"),
+              ("phone", "a phone as said, `912 345 678`"), ("nothing", "a text no client holds, `xyzzy`")]
 
 UNIT_SECONDS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
@@ -56,9 +63,11 @@ class Run:
         for bench in document.get("benchmarks", []):
             if bench.get("run_type") == "aggregate":
                 continue
+            # "BM_ListLoad/1000", and with a case: "BM_GrepCount/surname/1000000".
             parts = bench["name"].split("/")
-            family = parts[0]
-            argument = int(parts[1]) if len(parts) > 1 and parts[1].isdigit() else None
+            at = next((i for i, part in enumerate(parts) if part.isdigit()), len(parts))
+            family = "/".join(parts[:max(at, 1)])
+            argument = int(parts[at]) if at < len(parts) else None
             if bench.get("error_occurred"):
                 self.errors[(family, argument)] = bench.get("error_message", "error")
                 continue
@@ -345,6 +354,109 @@ def report(run):
     return "\n".join(out) + "\n"
 
 
+def find_report(run):
+    """The find, the sort and the list window at the sizes the find benchmarks ran at."""
+    sizes = sorted({a for (f, a) in run.results if f.startswith("BM_FindAll/") and a})
+    if not sizes:
+        return ""
+    out = ["\n### Find and sort: the figures\n"]
+    head = [f"{n:,}" for n in sizes]
+
+    out.append("**Find against grep**: every client holding the text, over the whole file. `grep` is "
+               "`LC_ALL=C grep -F -i -c TEXT FILE` as a process; the find is `TClientFile`'s positioned "
+               "reads on the find's threads (8 here) with case, accents and digits compared as the list "
+               "does; `malvorin-cli find` is the whole companion process writing the CSV of what it "
+               "found.\n")
+    rows = []
+    for label, text in FIND_CASES:
+        grep = [run.seconds("BM_GrepCount/" + label, n) for n in sizes]
+        find = [run.seconds("BM_FindAll/" + label, n) for n in sizes]
+        cli = [run.seconds("BM_CliFind/" + label, n) for n in sizes]
+        matches = [run.counter("BM_FindAll/" + label, n, "matches") for n in sizes]
+        rows.append([text + ": grep"] + [duration(g) for g in grep])
+        rows.append([text + ": find (matches)"] + [
+            f"{duration(f)} ({int(m):,})" if m is not None else duration(f) for f, m in zip(find, matches)])
+        rows.append([text + ": find / grep (target ≤ 1.0x)"] + [ratio(divide(f, g)) for f, g in zip(find, grep)])
+        rows.append([text + ": `malvorin-cli find` / grep (target ≤ 1.5x)"] +
+                    [ratio(divide(c, g)) for c, g in zip(cli, grep)])
+    read = [run.seconds("BM_ReadThrough", n) for n in sizes]
+    rows.append(["One sequential read of the file (1 MiB reads)"] + [duration(r) for r in read])
+    rows.append(["Find of a surname / one sequential read"] +
+                [ratio(divide(run.seconds("BM_FindAll/surname", n), r)) for n, r in zip(sizes, read)])
+    out.append(table(["Measure"] + head, rows))
+
+    out.append("\n**Typing**\n")
+    rows = [
+        ["First matches handed over after a keystroke (`maria`), target ≤ 50 ms"] +
+        [ms(run.seconds("BM_FindFirstMatches", n), 1) + " ms" for n in sizes],
+        ["A keystroke during a find: the find under way cancelled and waited for"] +
+        [ms(run.seconds("BM_FindCancel", n), 2) + " ms" for n in sizes],
+        ["`maria da conc` typed key by key, each key's find narrowing the last one's finds"] +
+        [duration(run.seconds("BM_FindTypingNarrowed", n)) for n in sizes],
+        ["The same, each key's find over the whole file"] +
+        [duration(run.seconds("BM_FindTypingWhole", n)) for n in sizes],
+    ]
+    out.append(table(["Measure"] + head, rows))
+
+    out.append("\n**Sort** (Portuguese collation through QCollator for texts, digits for NIF)\n")
+    rows = [
+        ["By name, the names in memory (target ≤ 1 s at 1,000,000)"] + [duration(run.seconds("BM_SortByName", n)) for n in sizes],
+        ["By name, descending"] + [duration(run.seconds("BM_SortByNameDescending", n)) for n in sizes],
+        ["By NIF: its column read from the file, then sorted"] + [duration(run.seconds("BM_SortByNif", n)) for n in sizes],
+        ["By Morada: read, then sorted"] + [duration(run.seconds("BM_SortByMorada", n)) for n in sizes],
+        ["By Morada less one sequential read (target ≤ 1 s at 1,000,000)"] +
+        [duration(None if run.seconds("BM_SortByMorada", n) is None or r is None else run.seconds("BM_SortByMorada", n) - r)
+         for n, r in zip(sizes, read)],
+    ]
+    out.append(table(["Measure"] + head, rows))
+
+    out.append("\n**Memory** of the find and the sort, each in a child of its own (resident memory; "
+               "target: at most 0.1x the file plus 4 bytes a match, or a row)\n")
+    rows = []
+    for n in sizes:
+        file_bytes = run.counter("BM_FindMemory", n, "file_bytes")
+        before = run.counter("BM_FindMemory", n, "before_kb")
+        peak = run.counter("BM_FindMemory", n, "peak_kb")
+        matches = run.counter("BM_FindMemory", n, "matches")
+        if None not in (file_bytes, before, peak, matches):
+            used = (peak - before) * 1024
+            allowed = TARGET_MEMORY_OF_FILE * file_bytes + 4 * matches
+            rows.append([f"{n:,}", f"find `maria` ({int(matches):,} matches): peak growth", megabytes(used),
+                         megabytes(allowed), verdict(used, allowed)])
+        for label in ("Nome", "Morada"):
+            family = "BM_SortMemory/" + label
+            before = run.counter(family, n, "before_kb")
+            after = run.counter(family, n, "after_kb")
+            peak = run.counter(family, n, "peak_kb")
+            if None in (file_bytes, before, after, peak):
+                continue
+            allowed = TARGET_MEMORY_OF_FILE * file_bytes + 4 * n
+            used = (after - before) * 1024
+            rows.append([f"{n:,}", f"sort by {label}: after the sort", megabytes(used), megabytes(allowed),
+                         verdict(used, allowed)])
+            rows.append([f"{n:,}", f"sort by {label}: peak while it runs", megabytes((peak - before) * 1024), "—", ""])
+    out.append(table(["Clients", "Measure", "Used", "Allowed", ""], rows))
+
+    large = [n for n in sizes if n > LARGEST]
+    if large:
+        out.append("\n**The list window at the largest size**\n")
+        rows = []
+        for n in large:
+            first = run.seconds("BM_ListFirstRows", n)
+            ready = divide(run.seconds("BM_ListReadyFirst", n), run.seconds("BM_ReadThrough", n))
+            peak = run.counter("BM_PeakMemory", n, "peak_rss_per_file_byte")
+            rows += [
+                [f"{n:,}", "First rows on screen, target ≤ 50 ms", ms(first, 1) + " ms",
+                 verdict(None if first is None else first * 1e3, TARGET_FIRST_ROWS_MS)],
+                [f"{n:,}", "Everything ready / one sequential read, target ≤ 1.2x", ratio(ready),
+                 verdict(ready, TARGET_READY_OVER_READ)],
+                [f"{n:,}", "Peak memory of the program showing the list / file, target ≤ 0.1x", ratio(peak, 3),
+                 verdict(peak, TARGET_MEMORY_RATIO)],
+            ]
+        out.append(table(["Clients", "Measure", "Measured", ""], rows))
+    return "\n".join(out) + "\n"
+
+
 def run_arg(run, family):
     for (f, argument) in run.results:
         if f == family:
@@ -467,7 +579,7 @@ def main():
             json.dump(document, file, indent=2)
 
     run = Run(document)
-    markdown = report(run)
+    markdown = report(run) + find_report(run)
     print(markdown)
     os.makedirs(options.out, exist_ok=True)
     with open(os.path.join(options.out, "performance.md"), "w", encoding="utf-8") as file:
