@@ -556,6 +556,12 @@ const std::string& TDataFiles::WritableCopy(std::int64_t count) {
     if (error) {
         Fail("cannot copy " + from + ": " + error.message());
     }
+    // On the disk before any benchmark adds to it, so that the first add's flush does not write
+    // the whole copy (a second at a million clients while the disk is busy).
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fdatasync(fd) != 0 || ::close(fd) != 0) {
+        Fail("cannot flush " + path + ": " + std::strerror(errno));
+    }
     return copies_.emplace(count, path).first->second;
 }
 

@@ -47,7 +47,8 @@ class TDataFiles {
     // The file of count records (count may be 0), made once with large AppendAll chunks and
     // read once so that it starts in the page cache.
     const std::string& Clients(std::int64_t count);
-    // A copy of Clients(count) for benchmarks that write to it; made once.
+    // A copy of Clients(count) for benchmarks that write to it; made once, and flushed to the
+    // disk before it is handed out.
     const std::string& WritableCopy(std::int64_t count);
     // A new empty file in the folder.
     std::string NewEmptyFile(const std::string& name);
