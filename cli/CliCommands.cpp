@@ -127,13 +127,7 @@ const std::vector<TCliCommand>& Table() {
                       .value = TCliValue::Text,
                       .help = TrNoop("Separates a CSV's fields with ; (as a spreadsheet set up "
                                      "for Portugal reads them) instead of ,."),
-                      .check = CheckSeparator},
-                     {.name = "--encoding",
-                      .valueName = "windows-1252",
-                      .value = TCliValue::Text,
-                      .help = TrNoop("Writes a CSV in Windows-1252 (cp1252) instead of UTF-8 "
-                                     "(utf-8, utf8); not for a workbook."),
-                      .check = CheckEncoding}},
+                      .check = CheckSeparator}},
          .help = TrNoop("Prints the records of FILE that hold TEXT in any of their fields, as CSV "
                         "in file order, each with its record number (counted from 1, the list "
                         "window's row) in a first column Registo. Case and accents do not count "

@@ -74,7 +74,7 @@ TEST_F(FindTest, NothingFoundExitsWithOneAndAFailureSaysWhy) {
     EXPECT_EQ(run.status, 1);
     run = cli({"find", inDir("none.dat"), "a"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "malvorin-cli: File not found.\n");
+    EXPECT_EQ(run.err, "malvorin-cli: " + inDir("none.dat") + ": File not found.\n");
     run = cli({"find", data()});
     EXPECT_EQ(run.status, 2);
 }
@@ -100,8 +100,28 @@ for row in sheet.iter_rows(values_only=True):
     ASSERT_EQ(seen.status, 0) << seen.err;
     EXPECT_EQ(seen.out,
               "'Registo' ClienteNo Nome NIB\n"
-              "1 1 Ana Concei\xC3\xA7\xC3\xA3o None\n"
-              "4 4 Jos\xC3\xA9 Carmo PT50000700000012345678905\n");
+              "'1' 1 Ana Concei\xC3\xA7\xC3\xA3o None\n"
+              "'4' 4 Jos\xC3\xA9 Carmo PT50000700000012345678905\n");
+
+    // An OpenDocument spreadsheet, read by odfpy (Debian's python3-odf).
+    const std::string ods = inDir("found.ods");
+    run = cli({"find", data(), "carmo", "--output", ods});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const CliRun odf = python(R"(
+import sys
+from odf.opendocument import load
+from odf.table import Table, TableRow, TableCell
+from odf import teletype
+table = load(sys.argv[1]).spreadsheet.getElementsByType(Table)[0]
+for row in table.getElementsByType(TableRow):
+    print("|".join(teletype.extractText(c) for c in row.getElementsByType(TableCell)[:3]))
+)",
+                              {ods});
+    ASSERT_EQ(odf.status, 0) << odf.err;
+    EXPECT_EQ(odf.out,
+              "Registo|ClienteNo|Nome\n"
+              "1|1|Ana Concei\xC3\xA7\xC3\xA3o\n"
+              "4|4|Jos\xC3\xA9 Carmo\n");
 
     // Nothing found: the file is written all the same, and the status says so.
     run = cli({"find", data(), "xyzzy", "--output", csv});
