@@ -9,6 +9,13 @@
 namespace {
 
 const TCliPositional File{TrNoop("FILE")};
+// The CSV's separator, for the commands that write records.
+const TCliOption Separator{.name = "--separator",
+                           .valueName = ";",
+                           .value = TCliValue::Text,
+                           .help = TrNoop("Separates a CSV's fields with ; (as a spreadsheet set "
+                                          "up for Portugal reads them) instead of ,."),
+                           .check = CheckSeparator};
 
 const std::vector<TCliCommand>& Table() {
     static const std::vector<TCliCommand> table = {
@@ -37,12 +44,7 @@ const std::vector<TCliCommand>& Table() {
                                      "at all, and then \"records exported: N\" is printed on "
                                      "standard output."),
                       .check = CheckExportFileName},
-                     {.name = "--separator",
-                      .valueName = ";",
-                      .value = TCliValue::Text,
-                      .help = TrNoop("Separates a CSV's fields with ; (as a spreadsheet set up "
-                                     "for Portugal reads them) instead of ,."),
-                      .check = CheckSeparator},
+                     Separator,
                      {.name = "--encoding",
                       .valueName = "windows-1252",
                       .value = TCliValue::Text,
@@ -122,12 +124,7 @@ const std::vector<TCliCommand>& Table() {
                                      "and then \"records found: N\" is printed on standard "
                                      "output."),
                       .check = CheckExchangeFileName},
-                     {.name = "--separator",
-                      .valueName = ";",
-                      .value = TCliValue::Text,
-                      .help = TrNoop("Separates a CSV's fields with ; (as a spreadsheet set up "
-                                     "for Portugal reads them) instead of ,."),
-                      .check = CheckSeparator}},
+                     Separator},
          .help = TrNoop("Prints the records of FILE that hold TEXT in any of their fields, as CSV "
                         "in file order, each with its record number (counted from 1, the list "
                         "window's row) in a first column Registo. Case and accents do not count "
