@@ -80,12 +80,17 @@ const std::vector<TCliCommand>& Table() {
          .positionals = {File},
          .help = TrNoop("Reads FILE and prints one line per finding, \"record N: ...\", N counted "
                         "from 1 in file order (the list window's row), then a summary line. "
-                        "Findings: a NIF that is not 9 digits or whose check digit is wrong; a NIB "
-                        "that is not 21 digits (spaces allowed, also as PT50 and the 21 digits) "
-                        "or whose check digits are wrong; an e-mail without one @ and a dot in "
-                        "its domain; a phone that is not (ddd)ddddddddd; a client number or a NIF "
-                        "already in an earlier record; bytes at the end that make no whole "
-                        "record. Empty fields are no finding. Exit status 0 when nothing was "
+                        "Findings: a NIF that is not 9 digits, whose first digits no NIF has (0, 4 "
+                        "other than 45, 92 to 97) or whose check digit is wrong, one that starts "
+                        "with 8 (sole traders' numbers, no longer given) and the final consumer's "
+                        "999999990; a NIB that is not 21 digits (spaces allowed, also as PT50 and "
+                        "the 21 digits) or whose check digits are wrong; an e-mail without one @ "
+                        "and a dot in its domain, or with a blank; a phone that is not "
+                        "(ddd)ddddddddd, or a Portuguese one (area blank or 351) whose nine digits "
+                        "do not start with 2, 3, 6, 7, 8 or 9; a client number or a NIF already "
+                        "in an earlier record (blanks left out: \"123 456 789\" is 123456789); "
+                        "bytes at the end that make no whole record. Empty fields are no "
+                        "finding. Exit status 0 when nothing was "
                         "found, 1 when something was. FILE is never written."),
          .run = RunCheck},
         {.name = "backup",

@@ -15,8 +15,8 @@
 std::vector<std::string> CheckClientFields(const TClientRecord& record);
 
 // Checks records one at a time in file order, and compares each with the ones before it
-// (equal client numbers, equal NIFs). Each finding is one line "record N: ...", N counted
-// from 1.
+// (equal client numbers, equal NIFs, both compared without their blanks). Each finding is one line
+// "record N: ...", N counted from 1.
 class TClientChecker {
   public:
     void Add(const TClientRecord& record, std::vector<std::string>& findings);
@@ -28,6 +28,15 @@ class TClientChecker {
     std::unordered_map<std::string, std::int64_t> numbers_;
     std::unordered_map<std::string, std::int64_t> nifs_;
 };
+
+// What the first digits of a NIF say. Valid: persons (1, 2, 3, 45), companies (5), public
+// bodies (6), estates, funds and other bodies (70-79), condominiums and irregular companies
+// (90, 91), non-residents (98), civil companies (99). Obsolete: 8, sole traders' numbers that
+// are no longer given. FinalConsumer: the one number, FinalConsumerNif, that shops put on a
+// sale to a buyer who gives none. Invalid: 0, the other 4s and 9s.
+enum class TNifKind { Valid, Obsolete, FinalConsumer, Invalid };
+inline constexpr std::string_view FinalConsumerNif = "999999990";
+TNifKind NifKindOf(std::string_view digits);
 
 // Whether nine digits make a NIF with a right check digit (the ninth: 11 minus the weighted
 // sum of the first eight mod 11, or 0 when that is 10 or 11).

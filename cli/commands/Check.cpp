@@ -29,15 +29,20 @@ int RunCheck(const TCliArguments& arguments) {
         }
         WriteOut(out);
     });
+    const std::int64_t records = checker.Records();
     if (const std::int64_t trailing = file.TrailingBytes(); trailing > 0) {
-        WriteOut(Tr("after record %1: %2 bytes that make no whole record\n", checker.Records(),
-                    trailing));
+        WriteOut(trailing == 1 ? Tr("after record %1: 1 byte that makes no whole record\n", records)
+                               : Tr("after record %1: %2 bytes that make no whole record\n",
+                                    records, trailing));
         ++found;
     }
-    const std::int64_t records = checker.Records();
-    WriteOut(found == 0   ? Tr("%1 records checked, nothing found\n", records)
-             : found == 1 ? Tr("%1 records checked, 1 finding\n", records)
-                          : Tr("%1 records checked, %2 findings\n", records, found));
+    // Each half in the singular for one: "1 record checked, 1 finding".
+    const std::string checked =
+        records == 1 ? Tr("1 record checked") : Tr("%1 records checked", records);
+    const std::string result = found == 0   ? Tr("nothing found")
+                               : found == 1 ? Tr("1 finding")
+                                            : Tr("%1 findings", found);
+    WriteOut(Tr("%1, %2\n", checked, result));
     FinishOut();
     return found == 0 ? ExitOk : ExitFailed;
 }

@@ -238,24 +238,6 @@ bytes finais: %2
 </translation>
     </message>
     <message>
-        <source>%1 records checked, nothing found
-</source>
-        <translation>%1 registos verificados, nada encontrado
-</translation>
-    </message>
-    <message>
-        <source>%1 records checked, 1 finding
-</source>
-        <translation>%1 registos verificados, 1 problema
-</translation>
-    </message>
-    <message>
-        <source>%1 records checked, %2 findings
-</source>
-        <translation>%1 registos verificados, %2 problemas
-</translation>
-    </message>
-    <message>
         <source>unknown option &quot;%1&quot;</source>
         <translation>opção desconhecida &quot;%1&quot;</translation>
     </message>
@@ -350,10 +332,6 @@ bytes finais: %2
     <message>
         <source>Reads the CSV as Windows-1252 (cp1252) instead of UTF-8 (utf-8, utf8); not for a workbook.</source>
         <translation>Lê o CSV como Windows-1252 (cp1252) em vez de UTF-8 (utf-8, utf8); não serve para um livro.</translation>
-    </message>
-    <message>
-        <source>Reads FILE and prints one line per finding, &quot;record N: ...&quot;, N counted from 1 in file order (the list window's row), then a summary line. Findings: a NIF that is not 9 digits or whose check digit is wrong; a NIB that is not 21 digits (spaces allowed, also as PT50 and the 21 digits) or whose check digits are wrong; an e-mail without one @ and a dot in its domain; a phone that is not (ddd)ddddddddd; a client number or a NIF already in an earlier record; bytes at the end that make no whole record. Empty fields are no finding. Exit status 0 when nothing was found, 1 when something was. FILE is never written.</source>
-        <translation>Lê FICHEIRO e mostra uma linha por problema, &quot;registo N: ...&quot;, com N contado a partir de 1 pela ordem do ficheiro (a linha da janela da lista), e depois uma linha de resumo. Problemas: um NIF que não tem 9 algarismos ou cujo algarismo de controlo está errado; um NIB que não tem 21 algarismos (com espaços ou não, também como PT50 seguido dos 21 algarismos) ou cujos algarismos de controlo estão errados; um e-mail sem um só @ e um ponto no domínio; um telefone que não é (ddd)ddddddddd; um número de cliente ou um NIF que já está num registo anterior; bytes no fim que não formam um registo inteiro. Campos vazios não são problema. Código de saída 0 quando nada foi encontrado, 1 quando alguma coisa foi. FICHEIRO nunca é escrito.</translation>
     </message>
     <message>
         <source>Prints this help, or with COMMAND the part about that command.</source>
@@ -773,6 +751,62 @@ Código de saída: 0 feito, 1 falhou (check: alguma coisa encontrada; find: nada
     <message>
         <source>Copies FILE into DIR (by default the folder of the program's daily backups, ~/.local/share/malvorin/copias) as NAME-YYYY-MM-DD-HHMMSS with FILE's suffix, and writes its SHA-256 beside it in the form sha256sum reads (the copy's name and .sha256). The copy is read under the file's lock, so it holds no half of an add; adds wait for the copy's read. The copy and its SHA-256 file are flushed to the disk with their folder before &quot;backup: PATH&quot; is printed. To restore a backup, copy it beside the data file under another name and rename it over the data file (cp, then mv): a program that has the data file open notices, as its next add says &quot;File not found.&quot; and adds nothing.</source>
         <translation>Copia FICHEIRO para PASTA (por omissão a pasta das cópias de segurança diárias do programa, ~/.local/share/malvorin/copias) como NOME-AAAA-MM-DD-HHMMSS com o sufixo de FICHEIRO, e escreve o seu SHA-256 ao lado, na forma que o sha256sum lê (o nome da cópia e .sha256). A cópia é lida sob o bloqueio do ficheiro, por isso não tem metade de um acrescento; os acrescentos esperam pela leitura da cópia. A cópia e o seu ficheiro SHA-256 são gravados no disco com a sua pasta antes de ser mostrado &quot;cópia: CAMINHO&quot;. Para repor uma cópia, copie-a para junto do ficheiro de dados com outro nome e dê-lhe o nome do ficheiro de dados (cp, depois mv): um programa que tenha o ficheiro de dados aberto dá por isso, porque o seu acrescento seguinte diz &quot;File not found.&quot; e não acrescenta nada.</translation>
+    </message>
+    <message>
+        <source>Reads FILE and prints one line per finding, &quot;record N: ...&quot;, N counted from 1 in file order (the list window's row), then a summary line. Findings: a NIF that is not 9 digits, whose first digits no NIF has (0, 4 other than 45, 92 to 97) or whose check digit is wrong, one that starts with 8 (sole traders' numbers, no longer given) and the final consumer's 999999990; a NIB that is not 21 digits (spaces allowed, also as PT50 and the 21 digits) or whose check digits are wrong; an e-mail without one @ and a dot in its domain, or with a blank; a phone that is not (ddd)ddddddddd, or a Portuguese one (area blank or 351) whose nine digits do not start with 2, 3, 6, 7, 8 or 9; a client number or a NIF already in an earlier record (blanks left out: &quot;123 456 789&quot; is 123456789); bytes at the end that make no whole record. Empty fields are no finding. Exit status 0 when nothing was found, 1 when something was. FILE is never written.</source>
+        <translation>Lê FICHEIRO e mostra uma linha por problema, &quot;registo N: ...&quot;, com N contado a partir de 1 pela ordem do ficheiro (a linha da janela da lista), e depois uma linha de resumo. Problemas: um NIF que não tem 9 algarismos, que começa por algarismos que nenhum NIF tem (0, 4 sem ser 45, 92 a 97) ou cujo algarismo de controlo está errado, um que começa por 8 (números de empresários em nome individual, que já não são atribuídos) e o 999999990 do consumidor final; um NIB que não tem 21 algarismos (com espaços ou não, também como PT50 seguido dos 21 algarismos) ou cujos algarismos de controlo estão errados; um e-mail sem um só @ e um ponto no domínio, ou com um espaço em branco; um telefone que não é (ddd)ddddddddd, ou um português (indicativo em branco ou 351) cujos nove algarismos não começam por 2, 3, 6, 7, 8 ou 9; um número de cliente ou um NIF que já está num registo anterior (sem contar os espaços: &quot;123 456 789&quot; é 123456789); bytes no fim que não formam um registo inteiro. Campos vazios não são problema. Código de saída 0 quando nada foi encontrado, 1 quando alguma coisa foi. FICHEIRO nunca é escrito.</translation>
+    </message>
+    <message>
+        <source>after record %1: 1 byte that makes no whole record
+</source>
+        <translation>depois do registo %1: 1 byte que não forma um registo inteiro
+</translation>
+    </message>
+    <message>
+        <source>1 record checked</source>
+        <translation>1 registo verificado</translation>
+    </message>
+    <message>
+        <source>%1 records checked</source>
+        <translation>%1 registos verificados</translation>
+    </message>
+    <message>
+        <source>nothing found</source>
+        <translation>nada encontrado</translation>
+    </message>
+    <message>
+        <source>1 finding</source>
+        <translation>1 problema</translation>
+    </message>
+    <message>
+        <source>%1 findings</source>
+        <translation>%1 problemas</translation>
+    </message>
+    <message>
+        <source>%1, %2
+</source>
+        <translation>%1, %2
+</translation>
+    </message>
+    <message>
+        <source>NIF %1: no NIF starts with %2</source>
+        <translation>NIF %1: nenhum NIF começa por %2</translation>
+    </message>
+    <message>
+        <source>NIF %1: starts with 8, a number of sole traders that is no longer given; the client may have a newer one</source>
+        <translation>NIF %1: começa por 8, um número de empresário em nome individual que já não é atribuído; o cliente pode ter um mais recente</translation>
+    </message>
+    <message>
+        <source>NIF %1: the final consumer's number (for a sale without a NIF), not the client's own</source>
+        <translation>NIF %1: é o número do consumidor final (para uma venda sem NIF), não o do próprio cliente</translation>
+    </message>
+    <message>
+        <source>e-mail %1: holds a blank</source>
+        <translation>e-mail %1: contém um espaço em branco</translation>
+    </message>
+    <message>
+        <source>phone %1: a Portuguese number starts with 2, 3, 6, 7, 8 or 9</source>
+        <translation>telefone %1: um número português começa por 2, 3, 6, 7, 8 ou 9</translation>
     </message>
 </context>
 <context>

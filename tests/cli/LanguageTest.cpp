@@ -45,9 +45,9 @@ TEST_F(CliTest, MessagesFollowTheSystemLanguage) {
         const CliRun check = cli({"check", data()}, "", c.environment);
         EXPECT_EQ(check.status, 1);
         EXPECT_EQ(check.out, c.portuguese ? "registo 1: e-mail ana: não tem @\n"
-                                            "1 registos verificados, 1 problema\n"
+                                            "1 registo verificado, 1 problema\n"
                                           : "record 1: e-mail ana: no @\n"
-                                            "1 records checked, 1 finding\n");
+                                            "1 record checked, 1 finding\n");
         const CliRun help = cli({"--help"}, "", c.environment);
         EXPECT_EQ(help.out.rfind(c.portuguese ? "uso: malvorin-cli" : "usage: malvorin-cli", 0),
                   0u);
