@@ -37,19 +37,19 @@ const std::vector<TCliCommand>& Table() {
                       .value = TCliValue::Text,
                       .help = TrNoop("Writes to OUT instead: a workbook when OUT ends in .xlsx, "
                                      "an OpenDocument spreadsheet when it ends in .ods, CSV when "
-                                     "it ends in .csv, the printed list when it ends in .pdf (A4 "
-                                     "in landscape, as the list window prints it). OUT is written "
-                                     "under a temporary name beside it and renamed into place "
-                                     "once complete, so an existing OUT is replaced whole or not "
-                                     "at all, and then \"records exported: N\" is printed on "
-                                     "standard output."),
+                                     "it ends in .csv, vCards when it ends in .vcf, the printed "
+                                     "list when it ends in .pdf (A4 in landscape, as the list "
+                                     "window prints it). OUT is written under a temporary name "
+                                     "beside it and renamed into place once complete, so an "
+                                     "existing OUT is replaced whole or not at all, and then "
+                                     "\"records exported: N\" is printed on standard output."),
                       .check = CheckExportFileName},
                      Separator,
                      {.name = "--encoding",
                       .valueName = "windows-1252",
                       .value = TCliValue::Text,
                       .help = TrNoop("Writes a CSV in Windows-1252 (cp1252) instead of UTF-8 "
-                                     "(utf-8, utf8); not for a workbook."),
+                                     "(utf-8, utf8); not for a workbook or a vCard."),
                       .check = CheckEncoding}},
          .help = TrNoop("Writes the records FILE holds when the export starts, in file order, as "
                         "CSV to standard output; records another program adds meanwhile are not "
@@ -62,19 +62,21 @@ const std::vector<TCliCommand>& Table() {
                       .value = TCliValue::Text,
                       .help = TrNoop("Reads IN instead: a workbook when IN ends in .xlsx, an "
                                      "OpenDocument spreadsheet when it ends in .ods, CSV when it "
-                                     "ends in .csv."),
+                                     "ends in .csv, vCards when it ends in .vcf."),
                       .check = CheckExchangeFileName},
                      {.name = "--encoding",
                       .valueName = "windows-1252",
                       .value = TCliValue::Text,
                       .help = TrNoop("Reads the CSV as Windows-1252 (cp1252) instead of UTF-8 "
-                                     "(utf-8, utf8); not for a workbook."),
+                                     "(utf-8, utf8); not for a workbook or a vCard."),
                       .check = CheckEncoding}},
-         .help = TrNoop("Reads the records of a CSV on standard input and adds them to the end of "
-                        "FILE, in order. On success prints \"records added: N\" on standard "
-                        "output. A FILE that is itself a workbook, a spreadsheet, a CSV or any zip "
-                        "is refused before anything is written (FILE and IN given the wrong way "
-                        "round)."),
+         .help =
+             TrNoop("Reads the records of a CSV on standard input and adds them to the end of "
+                    "FILE, in order. On success prints \"records added: N\" on standard "
+                    "output. A FILE that is itself a workbook, a spreadsheet, a CSV, vCards or any "
+                    "zip "
+                    "is refused before anything is written (FILE and IN given the wrong way "
+                    "round)."),
          .run = RunImport},
         {.name = "check",
          .positionals = {File},

@@ -72,7 +72,9 @@ TFormatOptions FormatOptionsOf(const TCliArguments& arguments, const TExchangeFo
     TFormatOptions options;
     if (const std::optional<std::string> encoding = arguments.Value("--encoding")) {
         if (!format.takesEncoding) {
-            throw TUsageError{Tr("--encoding is for CSV; a workbook says its own")};
+            throw TUsageError{format.suffix == ".vcf"
+                                  ? Tr("--encoding is for CSV; a vCard is UTF-8 or says its own")
+                                  : Tr("--encoding is for CSV; a workbook says its own")};
         }
         if (*encoding == "windows-1252") {
             options.encoding = TTextEncoding::Windows1252;

@@ -147,8 +147,8 @@ std::optional<std::string> WhyNoImportInto(const TClientFile& file, const std::s
     if (file.ReadRecordsAt(0, std::span<TClientRecord>(&first, 1)) == 1) {
         const std::string_view start(reinterpret_cast<const char*>(first.bytes.data()),
                                      first.bytes.size());
-        // A record starts with the length of its client number, at most 20: never "P" (80) or
-        // "C" (67), nor the byte order mark's first byte.
+        // A record starts with the length of its client number, at most 20: never "P" (80),
+        // "C" (67) or "B" (66), nor the byte order mark's first byte.
         if (start.substr(0, 4) == "PK\x03\x04" || start.substr(0, 4) == "PK\x05\x06") {
             return told(Tr("a zip (a workbook, a spreadsheet or an archive)"));
         }
@@ -156,6 +156,14 @@ std::optional<std::string> WhyNoImportInto(const TClientFile& file, const std::s
         if (start.substr(0, header.size()) == header ||
             start.substr(0, header.size() + 3) == "\xEF\xBB\xBF" + header) {
             return told(Tr("a CSV file"));
+        }
+        std::string upper(start.substr(0, 14));
+        std::transform(upper.begin(), upper.end(), upper.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+        if (upper.rfind("BEGIN:VCARD", 0) == 0 || upper.rfind("\xEF\xBB\xBF"
+                                                              "BEGIN:VCARD",
+                                                              0) == 0) {
+            return told(Tr("a vCard file"));
         }
     }
     return std::nullopt;

@@ -46,5 +46,13 @@ inline constexpr std::size_t MaxRelationships = 10'000;
 // The shared strings a workbook may list: a text for each cell a sheet's clients can hold.
 inline constexpr std::uint64_t MaxSharedStrings = std::uint64_t(MaxSheetRows) * 8;
 
+// vCards (.vcf).
+// The longest property name (with its group) and the longest parameters of one property a
+// reader takes: an address book's names have a dozen characters, its parameters a few dozen.
+inline constexpr std::size_t MaxVcardNameBytes = 256;
+inline constexpr std::size_t MaxVcardParameterBytes = 8 * 1024;
+// The names of left-out properties one card's note lists; beyond, they are counted.
+inline constexpr std::size_t MaxVcardLeftOutNames = 16;
+
 // The notes an import keeps to show ("line N: Nome cut to ..."); beyond, they are counted.
 inline constexpr std::size_t MaxNotesKept = 1'000;

@@ -10,15 +10,17 @@
 #include "ExchangeFormat.h"
 #include "ExchangeLimits.h"
 #include "OdsFormat.h"
+#include "VcardFormat.h"
 #include "XlsxFormat.h"
 
 namespace {
 
-const std::array<TExchangeFormat, 3> Formats = {{
+const std::array<TExchangeFormat, 4> Formats = {{
     {".csv", "CSV", true, true, std::nullopt, OpenCsvReader, OpenCsvWriter},
     {".xlsx", "workbook", false, false, MaxSheetRows - 1, OpenXlsxReader, OpenXlsxWriter},
     {".ods", "OpenDocument spreadsheet", false, false, MaxSheetRows - 1, OpenOdsReader,
      OpenOdsWriter},
+    {".vcf", "vCard", false, false, std::nullopt, OpenVcardReader, OpenVcardWriter},
 }};
 
 }  // namespace

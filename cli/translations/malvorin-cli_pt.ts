@@ -330,8 +330,8 @@ bytes finais: %2
   bytes finais: 24</translation>
     </message>
     <message>
-        <source>Reads the CSV as Windows-1252 (cp1252) instead of UTF-8 (utf-8, utf8); not for a workbook.</source>
-        <translation>Lê o CSV como Windows-1252 (cp1252) em vez de UTF-8 (utf-8, utf8); não serve para um livro.</translation>
+        <source>Reads the CSV as Windows-1252 (cp1252) instead of UTF-8 (utf-8, utf8); not for a workbook or a vCard.</source>
+        <translation>Lê o CSV como Windows-1252 (cp1252) em vez de UTF-8 (utf-8, utf8); não serve para um livro nem para um vCard.</translation>
     </message>
     <message>
         <source>Prints this help, or with COMMAND the part about that command.</source>
@@ -657,28 +657,28 @@ Código de saída: 0 feito, 1 falhou (check: alguma coisa encontrada; find: nada
 </translation>
     </message>
     <message>
-        <source>Writes to OUT instead: a workbook when OUT ends in .xlsx, an OpenDocument spreadsheet when it ends in .ods, CSV when it ends in .csv, the printed list when it ends in .pdf (A4 in landscape, as the list window prints it). OUT is written under a temporary name beside it and renamed into place once complete, so an existing OUT is replaced whole or not at all, and then &quot;records exported: N&quot; is printed on standard output.</source>
-        <translation>Escreve antes em SAIDA: um livro quando SAIDA termina em .xlsx, uma folha de cálculo OpenDocument quando termina em .ods, CSV quando termina em .csv, a lista impressa quando termina em .pdf (A4 ao baixo, como a janela da lista a imprime). SAIDA é escrita com um nome temporário ao seu lado e só depois de completa toma o seu nome, por isso uma SAIDA existente é substituída inteira ou não é tocada, e depois mostra &quot;registos exportados: N&quot; na saída padrão.</translation>
+        <source>Writes to OUT instead: a workbook when OUT ends in .xlsx, an OpenDocument spreadsheet when it ends in .ods, CSV when it ends in .csv, vCards when it ends in .vcf, the printed list when it ends in .pdf (A4 in landscape, as the list window prints it). OUT is written under a temporary name beside it and renamed into place once complete, so an existing OUT is replaced whole or not at all, and then &quot;records exported: N&quot; is printed on standard output.</source>
+        <translation>Escreve antes em SAIDA: um livro quando SAIDA termina em .xlsx, uma folha de cálculo OpenDocument quando termina em .ods, CSV quando termina em .csv, vCards quando termina em .vcf, a lista impressa quando termina em .pdf (A4 ao baixo, como a janela da lista a imprime). SAIDA é escrita com um nome temporário ao seu lado e só depois de completa toma o seu nome, por isso uma SAIDA existente é substituída inteira ou não é tocada, e depois mostra &quot;registos exportados: N&quot; na saída padrão.</translation>
     </message>
     <message>
         <source>Separates a CSV's fields with ; (as a spreadsheet set up for Portugal reads them) instead of ,.</source>
         <translation>Separa os campos de um CSV com ; (como os lê uma folha de cálculo configurada para Portugal) em vez de ,.</translation>
     </message>
     <message>
-        <source>Writes a CSV in Windows-1252 (cp1252) instead of UTF-8 (utf-8, utf8); not for a workbook.</source>
-        <translation>Escreve um CSV em Windows-1252 (cp1252) em vez de UTF-8 (utf-8, utf8); não para um livro.</translation>
+        <source>Writes a CSV in Windows-1252 (cp1252) instead of UTF-8 (utf-8, utf8); not for a workbook or a vCard.</source>
+        <translation>Escreve um CSV em Windows-1252 (cp1252) em vez de UTF-8 (utf-8, utf8); não para um livro nem para um vCard.</translation>
     </message>
     <message>
         <source>Writes the records FILE holds when the export starts, in file order, as CSV to standard output; records another program adds meanwhile are not written, and a note says so.</source>
         <translation>Escreve os registos que FICHEIRO tem quando a exportação começa, pela ordem do ficheiro, como CSV na saída padrão; registos que outro programa adicione entretanto não são escritos, e uma nota di-lo.</translation>
     </message>
     <message>
-        <source>Reads IN instead: a workbook when IN ends in .xlsx, an OpenDocument spreadsheet when it ends in .ods, CSV when it ends in .csv.</source>
-        <translation>Lê antes ENTRADA: um livro quando ENTRADA termina em .xlsx, uma folha de cálculo OpenDocument quando termina em .ods, CSV quando termina em .csv.</translation>
+        <source>Reads IN instead: a workbook when IN ends in .xlsx, an OpenDocument spreadsheet when it ends in .ods, CSV when it ends in .csv, vCards when it ends in .vcf.</source>
+        <translation>Lê antes ENTRADA: um livro quando ENTRADA termina em .xlsx, uma folha de cálculo OpenDocument quando termina em .ods, CSV quando termina em .csv, vCards quando termina em .vcf.</translation>
     </message>
     <message>
-        <source>Reads the records of a CSV on standard input and adds them to the end of FILE, in order. On success prints &quot;records added: N&quot; on standard output. A FILE that is itself a workbook, a spreadsheet, a CSV or any zip is refused before anything is written (FILE and IN given the wrong way round).</source>
-        <translation>Lê os registos de um CSV na entrada padrão e adiciona-os ao fim de FICHEIRO, pela mesma ordem. Quando consegue, mostra &quot;registos adicionados: N&quot; na saída padrão. Um FICHEIRO que seja ele próprio um livro, uma folha de cálculo, um CSV ou qualquer zip é recusado antes de se escrever alguma coisa (FICHEIRO e ENTRADA dados ao contrário).</translation>
+        <source>Reads the records of a CSV on standard input and adds them to the end of FILE, in order. On success prints &quot;records added: N&quot; on standard output. A FILE that is itself a workbook, a spreadsheet, a CSV, vCards or any zip is refused before anything is written (FILE and IN given the wrong way round).</source>
+        <translation>Lê os registos de um CSV na entrada padrão e adiciona-os ao fim de FICHEIRO, pela mesma ordem. Quando consegue, mostra &quot;registos adicionados: N&quot; na saída padrão. Um FICHEIRO que seja ele próprio um livro, uma folha de cálculo, um CSV, vCards ou qualquer zip é recusado antes de se escrever alguma coisa (FICHEIRO e ENTRADA dados ao contrário).</translation>
     </message>
     <message>
         <source>DIR</source>
@@ -807,6 +807,110 @@ Código de saída: 0 feito, 1 falhou (check: alguma coisa encontrada; find: nada
     <message>
         <source>phone %1: a Portuguese number starts with 2, 3, 6, 7, 8 or 9</source>
         <translation>telefone %1: um número português começa por 2, 3, 6, 7, 8 ou 9</translation>
+    </message>
+    <message>
+        <source>the vCard is UTF-16; save it as UTF-8</source>
+        <translation>o vCard está em UTF-16; guarde-o em UTF-8</translation>
+    </message>
+    <message>
+        <source>not a vCard line: a property name, then a colon and its value</source>
+        <translation>não é uma linha de vCard: o nome de uma propriedade, dois pontos e o seu valor</translation>
+    </message>
+    <message>
+        <source>a property name longer than %1 characters</source>
+        <translation>um nome de propriedade com mais de %1 caracteres</translation>
+    </message>
+    <message>
+        <source>the parameters of %1 are longer than %2 bytes</source>
+        <translation>os parâmetros de %1 têm mais de %2 bytes</translation>
+    </message>
+    <message>
+        <source>the value of %1 is longer than %2 bytes</source>
+        <translation>o valor de %1 tem mais de %2 bytes</translation>
+    </message>
+    <message>
+        <source>a carriage return without a line feed</source>
+        <translation>um retorno de carro sem mudança de linha</translation>
+    </message>
+    <message>
+        <source>the control character %1, which a vCard holds only as an escape</source>
+        <translation>o carácter de controlo %1, que um vCard só guarda como sequência de escape</translation>
+    </message>
+    <message>
+        <source>%1 is encoded as %2, which is not read for a field</source>
+        <translation>%1 está codificado como %2, que não é lido para um campo</translation>
+    </message>
+    <message>
+        <source>%1 is not valid UTF-8 (a vCard is UTF-8 unless a CHARSET says otherwise)</source>
+        <translation>%1 não é UTF-8 válido (um vCard é UTF-8 a menos que um CHARSET diga outra coisa)</translation>
+    </message>
+    <message>
+        <source>%1 is in CHARSET=%2, which is not read (UTF-8, ISO-8859-1 and Windows-1252 are)</source>
+        <translation>%1 está em CHARSET=%2, que não é lido (UTF-8, ISO-8859-1 e Windows-1252 são)</translation>
+    </message>
+    <message>
+        <source>record %1: %2 holds the control character %3, which a vCard cannot hold; export such clients as CSV or .xlsx; nothing was written</source>
+        <translation>registo %1: %2 contém o carácter de controlo %3, que um vCard não comporta; exporte esses clientes como CSV ou .xlsx; nada foi escrito</translation>
+    </message>
+    <message>
+        <source>not a vCard: BEGIN:VCARD expected</source>
+        <translation>não é um vCard: esperava-se BEGIN:VCARD</translation>
+    </message>
+    <message>
+        <source>the card that starts here has no END:VCARD</source>
+        <translation>o cartão que começa aqui não tem END:VCARD</translation>
+    </message>
+    <message>
+        <source>END:%1 inside a vCard</source>
+        <translation>END:%1 dentro de um vCard</translation>
+    </message>
+    <message>
+        <source>a card inside a card, which is not read</source>
+        <translation>um cartão dentro de um cartão, que não é lido</translation>
+    </message>
+    <message>
+        <source>the card that starts here has no VERSION</source>
+        <translation>o cartão que começa aqui não tem VERSION</translation>
+    </message>
+    <message>
+        <source>vCard %1 is not read (4.0, 3.0 and 2.1 are)</source>
+        <translation>o vCard %1 não é lido (4.0, 3.0 e 2.1 são)</translation>
+    </message>
+    <message>
+        <source>ADR post office box</source>
+        <translation>apartado do ADR</translation>
+    </message>
+    <message>
+        <source>ADR extended address</source>
+        <translation>endereço complementar do ADR</translation>
+    </message>
+    <message>
+        <source>ADR region</source>
+        <translation>região do ADR</translation>
+    </message>
+    <message>
+        <source>ADR postal code</source>
+        <translation>código postal do ADR</translation>
+    </message>
+    <message>
+        <source>ADR country</source>
+        <translation>país do ADR</translation>
+    </message>
+    <message>
+        <source> and %1 more</source>
+        <translation> e mais %1</translation>
+    </message>
+    <message>
+        <source>vCard %1 (line %2): %3 left out</source>
+        <translation>vCard %1 (linha %2): %3 deixado de fora</translation>
+    </message>
+    <message>
+        <source>--encoding is for CSV; a vCard is UTF-8 or says its own</source>
+        <translation>--encoding é para CSV; um vCard é UTF-8 ou indica a sua</translation>
+    </message>
+    <message>
+        <source>a vCard file</source>
+        <translation>um ficheiro de vCards</translation>
     </message>
 </context>
 <context>
