@@ -32,6 +32,7 @@ struct CliRun {
     int status = -1;  // the exit status, or -1 when the program did not exit normally
     std::string out;
     std::string err;
+    long peakKilobytes = 0;  // the most memory the program held at once (its peak RSS)
 };
 
 // The eight texts of a record, in field order.
@@ -129,6 +130,12 @@ class CliTest : public ::testing::Test {
             limited.rlim_cur = rlim_t(fileSizeLimit_);
             ::setrlimit(RLIMIT_FSIZE, &limited);
         }
+        // The program starts in this process's memory (posix_spawn shares it until the exec),
+        // so its peak would start at this process's: bring this one's peak down to what it
+        // holds now.
+        if (std::ofstream peak("/proc/self/clear_refs"); peak) {
+            peak << "5";
+        }
         pid_t pid = 0;
         const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, pointers.data(),
                                           environment.data());
@@ -142,9 +149,11 @@ class CliTest : public ::testing::Test {
             return result;
         }
         int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        struct rusage usage {};
+        while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
         }
         result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        result.peakKilobytes = usage.ru_maxrss;
         result.out = readFile(out);
         result.err = readFile(err);
         return result;

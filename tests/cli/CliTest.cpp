@@ -323,7 +323,7 @@ TEST_F(CliTest, ExplicitUtf8EncodingReadsUtf8) {
     EXPECT_EQ(records[1][1], "Jo\xE3o");
 }
 
-// FILE and --input swapped: the workbook, CSV or zip given as FILE is never written to.
+// FILE and --input swapped: the workbook, CSV, vCards or zip given as FILE is never written to.
 TEST_F(CliTest, ImportIntoAnExchangeFileIsRefused) {
     makeDataFile(data(), {{"1", "Ana"}});
     const std::string workbook = inDir("clientes.xlsx");
@@ -332,6 +332,10 @@ TEST_F(CliTest, ImportIntoAnExchangeFileIsRefused) {
     writeFile(csvAsData, Header + "\r\n" + std::string(800, 'x'));
     const std::string zipAsData = inDir("zip.dat");
     writeFile(zipAsData, readFile(workbook));
+    const std::string cards = inDir("contactos.vcf");
+    ASSERT_EQ(cli({"export", data(), "--output", cards}).status, 0);
+    const std::string cardsAsData = inDir("cards.dat");
+    writeFile(cardsAsData, "begin:vcard\r\n" + std::string(800, 'x'));
     const std::string input = inDir("novos.csv");
     writeFile(input, Header + "\r\n2,Rui,,,,,,\r\n");
     struct Case {
@@ -340,7 +344,8 @@ TEST_F(CliTest, ImportIntoAnExchangeFileIsRefused) {
     };
     for (const Case& c :
          {Case{workbook, "a file of the format workbook"}, Case{csvAsData, "a CSV file"},
-          Case{zipAsData, "a zip (a workbook, a spreadsheet or an archive)"}}) {
+          Case{zipAsData, "a zip (a workbook, a spreadsheet or an archive)"},
+          Case{cards, "a file of the format vCard"}, Case{cardsAsData, "a vCard file"}}) {
         SCOPED_TRACE(c.file);
         const std::string before = readFile(c.file);
         const CliRun run = cli({"import", c.file, "--input", input});

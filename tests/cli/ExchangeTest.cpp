@@ -666,6 +666,9 @@ TEST_F(CliTest, ExchangeOptionsAreCheckedBeforeAnythingHappens) {
         {"export", data(), "--output", inDir("c.xlsx"), "--separator", ";"},
         {"export", data(), "--output", inDir("c.ods"), "--encoding", "windows-1252"},
         {"import", data(), "--separator", ";"},
+        {"import", data(), "--input", inDir("c.vcf"), "--encoding", "windows-1252"},
+        {"export", data(), "--output", inDir("c.vcf"), "--separator", ";"},
+        {"import", data(), "--input", inDir("c.vcard")},
     };
     const TFileSnapshot before = TFileSnapshot::Of(data());
     for (const std::vector<std::string>& args : cases) {

@@ -76,6 +76,16 @@ TEST_F(CliTest, PortugueseImportSaysWhatItDid) {
         << usage.err;
     const CliRun help = cli({"--help"}, "", portuguese);
     EXPECT_NE(help.out.find("Danos da folha de cálculo"), std::string::npos);
+
+    const std::string cards = inDir("c.vcf");
+    writeFile(cards, "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ana\r\nBDAY:1980-01-02\r\nEND:VCARD\r\n");
+    const CliRun noted = cli({"import", data(), "--input", cards}, "", portuguese);
+    EXPECT_EQ(noted.status, 0) << noted.err;
+    EXPECT_EQ(noted.err, "vCard 3 (linha 1): BDAY deixado de fora\n");
+    writeFile(cards, "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ana\r\n");
+    const CliRun open = cli({"import", data(), "--input", cards}, "", portuguese);
+    EXPECT_EQ(open.err,
+              "linha 1: o cartão que começa aqui não tem END:VCARD; nada foi adicionado\n");
 }
 
 }  // namespace
