@@ -18,7 +18,8 @@ PACKAGE_BUILD_DIR=${MALVORIN_PACKAGE_BUILD_DIR:-build-package}
 PACKAGES=(build-essential cmake qt6-base-dev libgl-dev libgtest-dev libgmock-dev
           libbenchmark-dev fonts-crosextra-carlito fonts-dejavu-core qt6-translations-l10n
           pkg-config libzip-dev zlib1g-dev libexpat1-dev qt6-tools-dev qt6-l10n-tools
-          python3-openpyxl python3-odf libreoffice-calc-nogui nettle-dev poppler-utils)
+          python3-openpyxl python3-odf python3-vobject libreoffice-calc-nogui nettle-dev
+          poppler-utils)
 # The Debian package (Debian's build flags and cpack's dependency list: dpkg-dev, file; git for
 # the last commit's time), its check (lintian), the validators of its desktop entry, AppStream
 # entry and manual pages, and the Portuguese locale man is tried under (locales).

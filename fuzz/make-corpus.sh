@@ -34,7 +34,7 @@ repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }
 ana() { record 1 Ana '(   )         ' '' '' '' '' ''; }
 
 mkdir -p record_fuzzer list_load_fuzzer csv_import_fuzzer xlsx_import_fuzzer ods_import_fuzzer \
-    find_fuzzer
+    find_fuzzer vcf_import_fuzzer
 
 # --- record_fuzzer: one record's bytes
 : >record_fuzzer/empty
@@ -193,3 +193,25 @@ write("damage.ods", '<table:table-row><table:table-cell office:value-type="float
       '<text:p>#DIV/0!</text:p></table:table-cell><table:table-cell table:formula="of:=A1"/>'
       '</table:table-row>')
 PYTHON
+
+# --- vcf_import_fuzzer: cards as the export writes them and as other programs do
+printf '%b' 'BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Jo\xc3\xa3o Gon\xc3\xa7alves\r\nN:Gon\xc3\xa7alves;Jo\xc3\xa3o;;;\r\n' \
+    'TEL;VALUE=text:(351)912345678\r\nADR:;;Rua do Carmo\\, 5\\; 2\xc2\xba;S\xc3\xa3o Vicente;;;\r\n' \
+    'EMAIL:joao@example.pt\r\nX-MALVORIN-CLIENTENO:1\r\nX-MALVORIN-NIB:000700000012345678906\r\n' \
+    'X-MALVORIN-NIF:012345678\r\nEND:VCARD\r\n' \
+    'BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Maria da Concei\xc3\xa7\xc3\xa3o dos Santos Pereira de Albuquerque e V\r\n' \
+    ' asconcelos\r\nTEL;VALUE=text:\r\nEND:VCARD\r\n' >vcf_import_fuzzer/export.vcf
+printf '%b' 'BEGIN:VCARD\r\nVERSION:3.0\r\nADR:;;Rua A\\, 5\\nLote 2;Lapa;;1200-123;Portugal\r\n' \
+    'EMAIL:ana@x.pt\r\nEMAIL:ana2@x.pt\r\nFN:Ana\r\nN:Silva;Ana;;;\r\n' \
+    'PHOTO;ENCODING=b;TYPE=JPEG:/9j/4AAQSkZJRgABAQ==\r\nTEL;TYPE=CELL:+351 912 345 678\r\n' \
+    'item1.X-ABLabel:x\r\nEND:VCARD\r\n' >vcf_import_fuzzer/vobject-3.vcf
+printf '%b' 'BEGIN:VCARD\nVERSION:2.1\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Gon=C3=A7alves;Jo=C3=A3o;;;\n' \
+    'FN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:Jo=E3o =\nGon=E7alves\nTEL;CELL;PREF:912345678\n' \
+    'PHOTO;ENCODING=BASE64;JPEG:/9j/4AAQ\n AAAA\n\nEND:VCARD\n' >vcf_import_fuzzer/android-2.1.vcf
+printf '%b' 'begin:vcard\r\nversion:4.0\r\nf\r\n n:A\r\n\tna\r\nTEL;VALUE=uri:tel:+351-21-345-6789\r\nend:vcard\r\n' \
+    >vcf_import_fuzzer/folded.vcf
+: >vcf_import_fuzzer/empty.vcf
+# A NIB that looks like a spreadsheet's number only once it is cut to its field: typed text all
+# the same.
+printf 'BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ana\r\nX-MALVORIN-NIB:0%s,%sx\r\nEND:VCARD\r\n' \
+    "$(repeat 40 8)" "$(repeat 28 8)" >vcf_import_fuzzer/cut-nib.vcf
