@@ -1,9 +1,10 @@
-// The companion's exchange with spreadsheets: malvorin-cli export and import of N clients to
-// and from a workbook (.xlsx) and an OpenDocument spreadsheet (.ods), against the CSV export
-// and import in the same run, and the export of the printed list as a PDF file. Each iteration runs
-// the real program as a process, as a user does, on the generated files in the page cache; its
-// start (a few milliseconds) is part of every figure alike. "peak_MB" is the largest resident
-// memory of the program over the iterations, as GNU time reports it (none without /usr/bin/time).
+// The companion's exchange with spreadsheets and address books: malvorin-cli export and import of
+// N clients to and from a workbook (.xlsx), an OpenDocument spreadsheet (.ods) and vCards (.vcf),
+// against the CSV export and import in the same run, and the export of the printed list as a PDF
+// file. Each iteration runs the real program as a process, as a user does, on the generated
+// files in the page cache; its start (a few milliseconds) is part of every figure alike.
+// "peak_MB" is the largest resident memory of the program over the iterations, as GNU time
+// reports it (none without /usr/bin/time).
 
 #include <unistd.h>
 
@@ -146,12 +147,14 @@ void RegisterExchangeBenchmarks(const std::vector<std::int64_t>& counts) {
     sized(benchmark::RegisterBenchmark("BM_ExportCsvFile", BM_ExportTo, std::string(".csv")));
     sized(benchmark::RegisterBenchmark("BM_ExportXlsx", BM_ExportTo, std::string(".xlsx")));
     sized(benchmark::RegisterBenchmark("BM_ExportOds", BM_ExportTo, std::string(".ods")));
+    sized(benchmark::RegisterBenchmark("BM_ExportVcf", BM_ExportTo, std::string(".vcf")));
     // The printed list as a PDF file: a GUI application on Qt's offscreen platform, every text
     // drawn and its glyphs written by Qt's PDF writer.
     sized(benchmark::RegisterBenchmark("BM_ExportPdf", BM_ExportTo, std::string(".pdf")));
     sized(benchmark::RegisterBenchmark("BM_ImportCsv", BM_ImportFrom, std::string(".csv")));
     sized(benchmark::RegisterBenchmark("BM_ImportXlsx", BM_ImportFrom, std::string(".xlsx")));
     sized(benchmark::RegisterBenchmark("BM_ImportOds", BM_ImportFrom, std::string(".ods")));
+    sized(benchmark::RegisterBenchmark("BM_ImportVcf", BM_ImportFrom, std::string(".vcf")));
 }
 
 }  // namespace bench

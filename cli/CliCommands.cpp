@@ -173,6 +173,16 @@ CR LF or LF, one empty line at the very end and a UTF-8 byte order mark; the tex
 Windows-1252 with --encoding windows-1252. A file saved as UTF-16 is refused with how to save
 it instead.
 
+vCards (.vcf): export writes vCard 4.0, one card per record: FN (and N, for sorting) from
+Nome, TEL from Telefone as its text (none for the form's untouched phone), ADR with Morada as
+the street and Freguesia as the locality, EMAIL, and X-MALVORIN-CLIENTENO, X-MALVORIN-NIB and
+X-MALVORIN-NIF for the fields no vCard property holds. A record with a control character other
+than a tab or a line feed is refused. import reads vCard 4.0, 3.0 and 2.1 (quoted-printable in
+UTF-8, ISO-8859-1 or Windows-1252): FN (or N), the first TEL, ADR and EMAIL, and the
+X-MALVORIN- properties, each as it was typed; a card without TEL gets the untouched phone.
+What else a card holds is named on standard error ("vCard 3 (line 12): PHOTO, BDAY, TEL (+1)
+left out").
+
 Spreadsheet damage: a spreadsheet that takes a column of digits for numbers loses digits (a
 NIB becomes 7,00000123456789E+020, 012345678 becomes 12345678). import refuses, saying what
 the spreadsheet did: in a CSV, a ClienteNo, Telefone, NIB or NIF in scientific notation or with
@@ -185,14 +195,14 @@ import is all or nothing: when any line is wrong (a wrong header, not eight fiel
 out of place, bytes that are not UTF-8, a control character, a character that Windows-1252
 cannot hold, a text longer than a spreadsheet cell's 32,767 characters, spreadsheet damage) it
 prints "line N: " and the reason on standard error, adds nothing and exits with 1. N is the
-line a record starts on (the header is line 1), for a sheet the sheet's row. A text longer
-than its field's room is cut to it, as the registration window does (ClienteNo 20, Nome 200,
-Telefone 70, Morada 100, NIB 70, NIF 70, Freguesia 100, EMail 100 characters); each cut is
-noted on standard error. Every record is checked first and kept in a temporary file, then
-they are added under the file's lock in batches, in memory that does not grow with the input;
-if writing fails, the file is left as it was, its bytes after the last whole record too. An
-import stopped by force (killed, a power cut) may leave the first part of its records; the
-earlier records are never touched.
+line a record starts on (the header is line 1), for a sheet the sheet's row, for a vCard the
+line of its BEGIN:VCARD. A text longer than its field's room is cut to it, as the registration
+window does (ClienteNo 20, Nome 200, Telefone 70, Morada 100, NIB 70, NIF 70, Freguesia 100,
+EMail 100 characters); each cut is noted on standard error. Every record is checked first and
+kept in a temporary file, then they are added under the file's lock in batches, in memory that
+does not grow with the input; if writing fails, the file is left as it was, its bytes after
+the last whole record too. An import stopped by force (killed, a power cut) may leave the
+first part of its records; the earlier records are never touched.
 
 FILE is a path as the system takes it. A failure prints "malvorin-cli: " and the reason on
 standard error; a failure of the data file names it, then gives the data file's own message
