@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -482,10 +483,16 @@ TEST_F(CliTest, HugePhotoIsReadPastInBoundedMemory) {
     constexpr std::size_t PhotoBytes = std::size_t(64) << 20;
     const std::string cards = inDir("foto.vcf");
     {
-        std::string bytes = "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ana\r\nPHOTO:data:image/jpeg;base64,";
-        bytes.append(PhotoBytes, 'Q');
-        bytes.append("\r\nEND:VCARD\r\n");
-        writeFile(cards, bytes);
+        // Written a piece at a time: this process's own memory is where the program's peak
+        // starts (see cli()), and the sanitizer's allocator keeps what is freed for a while.
+        std::ofstream file(cards, std::ios::binary);
+        file << "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ana\r\nPHOTO:data:image/jpeg;base64,";
+        const std::string piece(1 << 20, 'Q');
+        for (std::size_t written = 0; written < PhotoBytes; written += piece.size()) {
+            file << piece;
+        }
+        file << "\r\nEND:VCARD\r\n";
+        ASSERT_TRUE(file.good());
     }
     makeDataFile(data(), {});
     const CliRun run = cli({"import", data(), "--input", cards});
