@@ -31,6 +31,8 @@ constexpr std::string_view UntouchedPhone = "(   )         ";
 constexpr std::string_view ClientNoProperty = "X-MALVORIN-CLIENTENO";
 constexpr std::string_view NibProperty = "X-MALVORIN-NIB";
 constexpr std::string_view NifProperty = "X-MALVORIN-NIF";
+// The record's number in its data file, for a find's cards (never read back into a field).
+constexpr std::string_view RecordNumberProperty = "X-MALVORIN-REGISTO";
 
 // The parts of ADR (RFC 6350 6.3.1), in order.
 enum AdrPart : std::size_t {
@@ -759,8 +761,11 @@ class TVcardRecordWriter : public TRecordWriter {
   public:
     explicit TVcardRecordWriter(TByteSink& out) : out_(out) {}
 
-    void Add(const TClientRecord& record) override {
-        AppendClientVcard(buffer_, record, ++records_);
+    void Add(const TClientRecord& record) override { AddNumbered(0, record); }
+
+    // The record's number goes in a property of its own, X-MALVORIN-REGISTO, after VERSION.
+    void AddNumbered(std::int64_t number, const TClientRecord& record) override {
+        AppendClientVcard(buffer_, record, ++records_, number);
         if (buffer_.size() >= WriteChunk) {
             out_.Write(buffer_);
             buffer_.clear();
@@ -783,7 +788,8 @@ class TVcardRecordWriter : public TRecordWriter {
 // ---------------------------------------------------------------------------------------------
 // Writer
 
-void AppendClientVcard(std::string& out, const TClientRecord& record, std::int64_t number) {
+void AppendClientVcard(std::string& out, const TClientRecord& record, std::int64_t number,
+                       std::int64_t recordNumber) {
     std::array<std::string, ClientFieldCount> texts;
     for (std::size_t i = 0; i < ClientFieldCount; ++i) {
         const TClientField field = static_cast<TClientField>(i);
@@ -799,6 +805,10 @@ void AppendClientVcard(std::string& out, const TClientRecord& record, std::int64
         return texts[FieldIndex(field)];
     };
     out.append("BEGIN:VCARD\r\nVERSION:4.0\r\n");
+    if (recordNumber > 0) {
+        out.append(RecordNumberProperty).append(":").append(std::to_string(recordNumber));
+        out.append(LineEnd);
+    }
     const std::string& name = text(TClientField::Nome);
     AppendProperty(out, "FN", name);
     if (!TrimBlanks(name).empty()) {

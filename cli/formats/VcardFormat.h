@@ -40,10 +40,12 @@
 // The longest line the writer writes, in octets without its line end.
 inline constexpr std::size_t VcardLineOctets = 75;
 
-// Appends record's card to out. TFormatError, naming the record (number, from 1) and the field,
-// when a field holds a control character other than a tab or a line feed, which no vCard text
-// can hold; nothing of that card is written then.
-void AppendClientVcard(std::string& out, const TClientRecord& record, std::int64_t number);
+// Appends record's card to out, with recordNumber (its number in its data file, from 1) in a
+// property X-MALVORIN-REGISTO when it is not 0. TFormatError, naming the record (number, from
+// 1) and the field, when a field holds a control character other than a tab or a line feed,
+// which no vCard text can hold; nothing of that card is written then.
+void AppendClientVcard(std::string& out, const TClientRecord& record, std::int64_t number,
+                       std::int64_t recordNumber = 0);
 
 // The cards of an input, one row each at the line of its BEGIN:VCARD. Refused (TRowError with
 // the line): text outside a card, a line that is no property, a card without END:VCARD or
