@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <memory>
 
 #include "ClientStore.h"
 
@@ -54,6 +56,15 @@ int TSystemCalls::Rename(const char* from, const char* to) {
 int TSystemCalls::Unlink(const char* path) {
     return ::unlink(path);
 }
+int TSystemCalls::Fstatat(const char* path, struct stat* info) {
+    return ::fstatat(AT_FDCWD, path, info, 0);
+}
+int TSystemCalls::Fchgrp(int fd, gid_t group) {
+    return ::fchown(fd, static_cast<uid_t>(-1), group);
+}
+char* TSystemCalls::Realpath(const char* path, char* resolved) {
+    return ::realpath(path, resolved);
+}
 
 namespace {
 
@@ -75,9 +86,7 @@ TSystemCalls& CurrentSystemCalls() {
     return Installed ? *Installed : system;
 }
 
-// The calls the store makes, each through the installed layer when there is one.
 namespace sys {
-namespace {
 
 int Stat(const char* path, struct stat* info) {
     return Installed ? Installed->Stat(path, info) : ::stat(path, info);
@@ -111,8 +120,31 @@ int Flock(int fd, int operation) {
 int Close(int fd) {
     return Installed ? Installed->Close(fd) : ::close(fd);
 }
+int OpenCreate(const char* path, int flags, mode_t mode) {
+    return Installed ? Installed->OpenCreate(path, flags, mode) : ::open(path, flags, mode);
+}
+int Fchmod(int fd, mode_t mode) {
+    return Installed ? Installed->Fchmod(fd, mode) : ::fchmod(fd, mode);
+}
+int Fsync(int fd) {
+    return Installed ? Installed->Fsync(fd) : ::fsync(fd);
+}
+int Rename(const char* from, const char* to) {
+    return Installed ? Installed->Rename(from, to) : ::rename(from, to);
+}
+int Unlink(const char* path) {
+    return Installed ? Installed->Unlink(path) : ::unlink(path);
+}
+int Fstatat(const char* path, struct stat* info) {
+    return Installed ? Installed->Fstatat(path, info) : ::fstatat(AT_FDCWD, path, info, 0);
+}
+int Fchgrp(int fd, gid_t group) {
+    return Installed ? Installed->Fchgrp(fd, group) : ::fchown(fd, static_cast<uid_t>(-1), group);
+}
+char* Realpath(const char* path, char* resolved) {
+    return Installed ? Installed->Realpath(path, resolved) : ::realpath(path, resolved);
+}
 
-}  // namespace
 }  // namespace sys
 
 namespace posix_file {
@@ -133,7 +165,7 @@ int WriteFailureCode(int error) {
 }
 
 // The directory a path names its file in: "." when it names none.
-std::string DirectoryPart(const std::string& path) {
+std::string FolderOf(const std::string& path) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') {
         trimmed.pop_back();
@@ -158,7 +190,7 @@ int OpenFailureCode(int error, const std::string& path) {
         case ENOENT:
             // The system says the same for a missing file and a missing directory; only the
             // first is "not found", the second is a path that cannot name a file.
-            return IsDirectory(DirectoryPart(path)) ? IoFileNotFound : IoInvalidFilename;
+            return IsDirectory(FolderOf(path)) ? IoFileNotFound : IoInvalidFilename;
         case ENOTDIR:
         case ELOOP:         // symbolic links that lead round in a circle, or too many of them
         case ENAMETOOLONG:  // the path, or one of its names, is longer than the system takes
@@ -289,6 +321,113 @@ off_t AddableFileLength(int fd) {
     return info.st_size;
 }
 
+struct stat StatusOf(int fd) {
+    struct stat info {};
+    if (sys::Fstat(fd, &info) != 0) {
+        Raise(SystemFailure(errno));
+    }
+    return info;
+}
+
+std::optional<struct stat> StatusAt(const std::string& path) {
+    struct stat info {};
+    if (sys::Fstatat(path.c_str(), &info) == 0) {
+        return info;
+    }
+    if (errno == ENOENT || errno == ENOTDIR) {
+        return std::nullopt;
+    }
+    Raise(errno == EACCES ? IoAccessDenied : SystemFailure(errno));
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string ResolvedPath(const std::string& path) {
+    std::unique_ptr<char[]> resolved(new char[PATH_MAX]);
+    if (sys::Realpath(path.c_str(), resolved.get()) == nullptr) {
+        Raise(OpenFailureCode(errno, path));
+    }
+    return std::string(resolved.get());
+}
+
+std::string DirectoryPart(const std::string& path) {
+    return FolderOf(path);
+}
+
+int CreateNewFile(const std::string& path, mode_t mode) {
+    int fd;
+    do {
+        // O_EXCL with O_CREAT also refuses a symbolic link at path, dangling or not.
+        fd = sys::OpenCreate(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        const int error = errno;
+        Raise(error == ENOSPC || error == EDQUOT ? IoDiskFull : OpenFailureCode(error, path));
+    }
+    return fd;
+}
+
+void ChangeMode(int fd, mode_t mode) {
+    if (sys::Fchmod(fd, mode) != 0) {
+        Raise(errno == EPERM ? IoAccessDenied : SystemFailure(errno));
+    }
+}
+
+void ChangeGroup(int fd, gid_t group) {
+    if (sys::Fchgrp(fd, group) != 0) {
+        Raise(errno == EPERM ? IoAccessDenied : SystemFailure(errno));
+    }
+}
+
+void RemoveFile(const std::string& path) {
+    if (sys::Unlink(path.c_str()) != 0 && errno != ENOENT) {
+        Raise(OpenFailureCode(errno, path));
+    }
+}
+
+void RenameFile(const std::string& from, const std::string& to) {
+    if (sys::Rename(from.c_str(), to.c_str()) != 0) {
+        const int error = errno;
+        Raise(error == ENOSPC || error == EDQUOT ? IoDiskFull : OpenFailureCode(error, to));
+    }
+}
+
+void SetLength(int fd, off_t length) {
+    while (sys::Ftruncate(fd, length) != 0) {
+        if (errno != EINTR) {
+            Raise(WriteFailureCode(errno));
+        }
+    }
+}
+
+TFolder::TFolder(const std::string& filePath) {
+    const std::string folder = FolderOf(filePath);
+    do {
+        fd_ = sys::Open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) {
+        Raise(OpenFailureCode(errno, filePath));
+    }
+}
+
+TFolder::~TFolder() {
+    // A folder's descriptor holds nothing to lose.
+    static_cast<void>(sys::Close(fd_));
+}
+
+void TFolder::Flush() {
+    while (sys::Fsync(fd_) != 0) {
+        if (errno == EINVAL) {
+            return;  // a file system that keeps no folder to flush
+        }
+        if (errno != EINTR) {
+            Raise(WriteFailureCode(errno));
+        }
+    }
+}
+
 std::size_t ReadAt(int fd, unsigned char* buffer, std::size_t size, off_t offset) {
     std::size_t done = 0;
     while (done < size) {
@@ -351,10 +490,10 @@ void Flush(int fd) {
     }
 }
 
-void UndoAdd(int fd, off_t offset, off_t end, off_t lengthBefore, const unsigned char* tail,
-             std::size_t tailSize) {
+TUndoneAdd UndoAdd(int fd, off_t offset, off_t end, off_t lengthBefore, const unsigned char* tail,
+                   std::size_t tailSize) {
     if (end <= offset) {
-        return;  // nothing of ours reached the file
+        return TUndoneAdd::Undone;  // nothing of ours reached the file
     }
     // As in WriteDurably: a file that reaches past our bytes was made longer by a writer that
     // takes no lock, and is left as it is. When the length cannot be had, the file is taken
@@ -362,21 +501,23 @@ void UndoAdd(int fd, off_t offset, off_t end, off_t lengthBefore, const unsigned
     struct stat info {};
     const off_t lengthNow = sys::Fstat(fd, &info) == 0 ? info.st_size : end;
     if (lengthNow > end) {
-        return;
+        return TUndoneAdd::Kept;
     }
     if (lengthNow != lengthBefore) {
         while (sys::Ftruncate(fd, lengthBefore) != 0) {
             if (errno != EINTR) {
-                return;
+                return TUndoneAdd::Failed;
             }
         }
     }
     if (tailSize > 0) {
         std::size_t done = 0;
-        if (WriteAt(fd, tail, tailSize, offset, done) == 0) {
-            static_cast<void>(SyncData(fd));
+        if (WriteAt(fd, tail, tailSize, offset, done) != 0) {
+            return TUndoneAdd::Failed;
         }
     }
+    // The length a cut-back gives is made durable by the same flush as the tail.
+    return SyncData(fd) == 0 ? TUndoneAdd::Undone : TUndoneAdd::Failed;
 }
 
 TExclusiveLock::TExclusiveLock(int fd) : fd_(fd) {
@@ -388,9 +529,16 @@ TExclusiveLock::TExclusiveLock(int fd) : fd_(fd) {
 }
 
 TExclusiveLock::~TExclusiveLock() {
+    Unlock();
+}
+
+void TExclusiveLock::Unlock() {
     // Unlocking an open descriptor we locked cannot fail in a way we could act on here; closing
     // the file would release the lock anyway.
-    static_cast<void>(sys::Flock(fd_, LOCK_UN));
+    if (fd_ >= 0) {
+        static_cast<void>(sys::Flock(fd_, LOCK_UN));
+        fd_ = -1;
+    }
 }
 
 TSharedLock::TSharedLock(int fd) : fd_(fd) {

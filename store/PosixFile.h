@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 // The system calls, one method each. Every method returns what the call returns and leaves
@@ -32,12 +33,22 @@ class TSystemCalls {
     virtual int Ftruncate(int fd, off_t length);
     virtual int Flock(int fd, int operation);
     virtual int Close(int fd);
-    // The calls of the companion's output files (TOutputFile), which go through this layer too.
+    // The files the store makes beside a data file (its journal, a compacted copy) and the
+    // folder they are in; also the companion's output files (TOutputFile).
     virtual int OpenCreate(const char* path, int flags, mode_t mode);
     virtual int Fchmod(int fd, mode_t mode);
+    // Also of a folder (a descriptor opened with O_DIRECTORY): its names, after a file was made,
+    // renamed or removed in it.
     virtual int Fsync(int fd);
     virtual int Rename(const char* from, const char* to);
     virtual int Unlink(const char* path);
+    // What a path names now (fstatat(AT_FDCWD, path, info, 0)): the look that tells whether an
+    // open file is still the one at its path.
+    virtual int Fstatat(const char* path, struct stat* info);
+    // fchown(fd, -1, group): the group only.
+    virtual int Fchgrp(int fd, gid_t group);
+    // realpath(3) into resolved (PATH_MAX bytes): the path with every symbolic link followed.
+    virtual char* Realpath(const char* path, char* resolved);
 };
 
 // Makes the store use calls (nullptr: the real ones again) and returns what it used before.
@@ -47,6 +58,29 @@ TSystemCalls* InstallSystemCalls(TSystemCalls* calls);
 // The calls in use: the installed layer, or one that calls the system. For code outside the
 // store that writes files through the same layer.
 TSystemCalls& CurrentSystemCalls();
+
+// The calls as the store makes them: through the installed layer when there is one, else
+// straight to the system. Each returns what the call returns and leaves errno as it leaves it.
+namespace sys {
+int Stat(const char* path, struct stat* info);
+int Open(const char* path, int flags);
+int Fstat(int fd, struct stat* info);
+int Fcntl(int fd, int command, int argument);
+ssize_t Pread(int fd, void* buffer, std::size_t size, off_t offset);
+ssize_t Pwrite(int fd, const void* buffer, std::size_t size, off_t offset);
+int Fdatasync(int fd);
+int Ftruncate(int fd, off_t length);
+int Flock(int fd, int operation);
+int Close(int fd);
+int OpenCreate(const char* path, int flags, mode_t mode);
+int Fchmod(int fd, mode_t mode);
+int Fsync(int fd);
+int Rename(const char* from, const char* to);
+int Unlink(const char* path);
+int Fstatat(const char* path, struct stat* info);
+int Fchgrp(int fd, gid_t group);
+char* Realpath(const char* path, char* resolved);
+}  // namespace sys
 
 namespace posix_file {
 
@@ -69,6 +103,63 @@ int OpenRegularFile(const std::string& path, bool writable);
 
 // A second descriptor on the same open file (closed on exec). Too many open files: 4.
 int DuplicateDescriptor(int fd);
+
+// What the open file fd is (fstat).
+struct stat StatusOf(int fd);
+
+// What path names now, its links followed; nothing when it names no file (no such file, or a
+// part of it that is no folder). Other failures are raised.
+std::optional<struct stat> StatusAt(const std::string& path);
+
+// The same file: one inode of one device.
+bool SameFile(const struct stat& a, const struct stat& b);
+
+// path with every symbolic link followed, as an absolute path: the real file, beside which the
+// store keeps the files of its own (the journal, a compacted copy) and onto which a compacted
+// copy is renamed, so that every desk finds them whatever link it opened the file through.
+std::string ResolvedPath(const std::string& path);
+
+// The folder a path names its file in: "." when it names none.
+std::string DirectoryPart(const std::string& path);
+
+// Makes a new file at path, for reading and writing, with mode (less the umask). Never opens an
+// existing file, nor follows a link at path. Failures: 2 or 3 (the folder), 4, 5 (no permission
+// in the folder), 101 (no room for a new file), or the system's number (17: something is
+// there).
+int CreateNewFile(const std::string& path, mode_t mode);
+
+// Gives fd's file the permission bits mode, whatever the umask left of them.
+void ChangeMode(int fd, mode_t mode);
+// Gives fd's file the group group. Not one of the caller's groups: 5.
+void ChangeGroup(int fd, gid_t group);
+
+// Removes the name path; nothing there is no failure. Failures: 5, or the system's number.
+void RemoveFile(const std::string& path);
+
+// Renames from onto to, replacing what to named in one step. Failures: 5, 101, or the system's
+// number.
+void RenameFile(const std::string& from, const std::string& to);
+
+// Sets the file's length (cuts it back, or grows it with zero bytes).
+void SetLength(int fd, off_t length);
+
+// A folder held open so its names can be flushed after a file was made, renamed or removed in
+// it. Not copyable: it owns a descriptor.
+class TFolder {
+  public:
+    // Opens the folder path names its file in. Failures as an open's.
+    explicit TFolder(const std::string& filePath);
+    ~TFolder();
+    TFolder(const TFolder&) = delete;
+    TFolder& operator=(const TFolder&) = delete;
+
+    // Makes the folder's names durable (fsync). A file system that cannot flush a folder
+    // (EINVAL) has nothing more to flush. Failures: 101, or the system's number.
+    void Flush();
+
+  private:
+    int fd_;
+};
 
 // Closes a descriptor whose data were all flushed already, so a close error loses nothing.
 void CloseFlushed(int fd);
@@ -104,10 +195,15 @@ void Flush(int fd);
 // Undoes an add that failed: the file had lengthBefore bytes, the add wrote from offset up to
 // end. When the file reaches no further than end (no writer that takes no lock has added
 // behind our bytes), it gets back lengthBefore and the bytes tail held at offset before the
-// add (the torn end of a file, which belonged to no record). Best effort, raises nothing: the
-// add's own failure is what the caller must hear about.
-void UndoAdd(int fd, off_t offset, off_t end, off_t lengthBefore, const unsigned char* tail,
-             std::size_t tailSize);
+// add (the torn end of a file, which belonged to no record), flushed. Raises nothing: the add's
+// own failure is what the caller must hear about.
+enum class TUndoneAdd {
+    Undone,  // the file is as it was before the add
+    Kept,    // another writer's records lie behind ours: the file is left as it is
+    Failed,  // a step of the undo failed
+};
+TUndoneAdd UndoAdd(int fd, off_t offset, off_t end, off_t lengthBefore, const unsigned char* tail,
+                   std::size_t tailSize);
 
 // Holds an exclusive lock on the whole open file for the guard's lifetime: flock(LOCK_EX),
 // waited for. Other programs' locks on the same file, also on other machines where the file
@@ -118,6 +214,9 @@ class TExclusiveLock {
     ~TExclusiveLock();
     TExclusiveLock(const TExclusiveLock&) = delete;
     TExclusiveLock& operator=(const TExclusiveLock&) = delete;
+
+    // Lets the lock go before the guard ends (once; the guard then does nothing more).
+    void Unlock();
 
   private:
     int fd_;

@@ -20,21 +20,31 @@
 enum class TCall {
     Stat,
     Open,
+    Create,  // open with O_CREAT: a file of the store's own (journal, compacted copy)
     Fstat,
+    Fstatat,
     Fcntl,
     Pread,
     Pwrite,
     Fdatasync,
+    Fsync,
     Ftruncate,
+    Fchmod,
+    Fchgrp,
     Lock,
     Unlock,
-    Close
+    Close,
+    Unlink,
+    Rename,
+    Realpath
 };
 
 inline const char* CallName(TCall call) {
-    static const char* const names[] = {
-        "stat",      "open",      "fstat",          "fcntl",          "pread", "pwrite",
-        "fdatasync", "ftruncate", "flock(LOCK_EX)", "flock(LOCK_UN)", "close"};
+    static const char* const names[] = {"stat",      "open",           "open(O_CREAT)",  "fstat",
+                                        "fstatat",   "fcntl",          "pread",          "pwrite",
+                                        "fdatasync", "fsync",          "ftruncate",      "fchmod",
+                                        "fchown",    "flock(LOCK_EX)", "flock(LOCK_UN)", "close",
+                                        "unlink",    "rename",         "realpath"};
     return names[static_cast<int>(call)];
 }
 
@@ -70,8 +80,13 @@ inline std::vector<TFault> FaultsOf(TCall call) {
         case TCall::Open:
             return {{K::Error, EINTR},  {K::Error, EIO},    {K::Error, EACCES},
                     {K::Error, EMFILE}, {K::Error, ENFILE}, {K::Error, ENOMEM}};
+        case TCall::Create:
+            return {{K::Error, EINTR},  {K::Error, EIO},    {K::Error, EACCES}, {K::Error, EMFILE},
+                    {K::Error, ENFILE}, {K::Error, ENOMEM}, {K::Error, ENOSPC}, {K::Error, EDQUOT}};
         case TCall::Fstat:
             return {{K::Error, EIO}, {K::Error, ENOMEM}};
+        case TCall::Fstatat:
+            return {{K::Error, EIO}, {K::Error, EACCES}, {K::Error, ENOMEM}};
         case TCall::Pread:
             return {{K::Error, EIO}, {K::Error, EINTR}, {K::Short}, {K::ShortThenError, EIO}};
         case TCall::Pwrite:
@@ -85,6 +100,24 @@ inline std::vector<TFault> FaultsOf(TCall call) {
                     {K::ShortThenError, EIO}};
         case TCall::Fdatasync:
             return {{K::Error, EIO}, {K::Error, ENOSPC}, {K::Error, EDQUOT}, {K::Error, EINTR}};
+        case TCall::Fsync:
+            // EINVAL: a file system that keeps no folder to flush.
+            return {{K::Error, EIO},
+                    {K::Error, ENOSPC},
+                    {K::Error, EDQUOT},
+                    {K::Error, EINTR},
+                    {K::Error, EINVAL}};
+        case TCall::Fchmod:
+            return {{K::Error, EIO}, {K::Error, EPERM}};
+        case TCall::Fchgrp:
+            return {{K::Error, EIO}, {K::Error, EPERM}};
+        case TCall::Unlink:
+            return {{K::Error, EIO}, {K::Error, EACCES}, {K::Error, EPERM}, {K::Error, ENOMEM}};
+        case TCall::Rename:
+            return {{K::Error, EIO},    {K::Error, EACCES}, {K::Error, EPERM},
+                    {K::Error, ENOSPC}, {K::Error, EDQUOT}, {K::Error, ENOMEM}};
+        case TCall::Realpath:
+            return {{K::Error, EIO}, {K::Error, EACCES}, {K::Error, ENOMEM}};
         case TCall::Ftruncate:
             return {{K::Error, EIO}, {K::Error, EINTR}};
         case TCall::Lock:
@@ -120,8 +153,10 @@ class TFaultySystemCalls : public TSystemCalls {
         openDescriptors += fd >= 0 ? 1 : 0;
         return fd;
     }
-    // New files (a backup's copy) are not failed here, only counted with the descriptors.
     int OpenCreate(const char* path, int flags, mode_t mode) override {
+        if (Fail(TCall::Create)) {
+            return -1;
+        }
         const int fd = TSystemCalls::OpenCreate(path, flags, mode);
         openDescriptors += fd >= 0 ? 1 : 0;
         return fd;
@@ -131,6 +166,12 @@ class TFaultySystemCalls : public TSystemCalls {
             return -1;
         }
         return TSystemCalls::Fstat(fd, info);
+    }
+    int Fstatat(const char* path, struct stat* info) override {
+        if (Fail(TCall::Fstatat)) {
+            return -1;
+        }
+        return TSystemCalls::Fstatat(path, info);
     }
     int Fcntl(int fd, int command, int argument) override {
         if (Fail(TCall::Fcntl)) {
@@ -153,6 +194,7 @@ class TFaultySystemCalls : public TSystemCalls {
         }
         const ssize_t put = TSystemCalls::Pwrite(fd, buffer, Shortened(size), offset);
         unflushed = unflushed || put > 0;
+        bytesWritten += put > 0 ? std::size_t(put) : 0;
         return put;
     }
     int Fdatasync(int fd) override {
@@ -162,6 +204,42 @@ class TFaultySystemCalls : public TSystemCalls {
         const int result = TSystemCalls::Fdatasync(fd);
         unflushed = unflushed && result != 0;
         return result;
+    }
+    int Fsync(int fd) override {
+        if (Fail(TCall::Fsync)) {
+            return -1;
+        }
+        return TSystemCalls::Fsync(fd);
+    }
+    int Fchmod(int fd, mode_t mode) override {
+        if (Fail(TCall::Fchmod)) {
+            return -1;
+        }
+        return TSystemCalls::Fchmod(fd, mode);
+    }
+    int Fchgrp(int fd, gid_t group) override {
+        if (Fail(TCall::Fchgrp)) {
+            return -1;
+        }
+        return TSystemCalls::Fchgrp(fd, group);
+    }
+    int Unlink(const char* path) override {
+        if (Fail(TCall::Unlink)) {
+            return -1;
+        }
+        return TSystemCalls::Unlink(path);
+    }
+    int Rename(const char* from, const char* to) override {
+        if (Fail(TCall::Rename)) {
+            return -1;
+        }
+        return TSystemCalls::Rename(from, to);
+    }
+    char* Realpath(const char* path, char* resolved) override {
+        if (Fail(TCall::Realpath)) {
+            return nullptr;
+        }
+        return TSystemCalls::Realpath(path, resolved);
     }
     int Ftruncate(int fd, off_t length) override {
         if (Fail(TCall::Ftruncate)) {
@@ -177,7 +255,8 @@ class TFaultySystemCalls : public TSystemCalls {
         }
         const int result = TSystemCalls::Flock(fd, operation);
         if (result == 0) {
-            locked = !unlock;
+            heldLocks += unlock ? -1 : 1;
+            locked = heldLocks > 0;
             if (unlock && onUnlock) {
                 onUnlock();
             }
@@ -191,11 +270,14 @@ class TFaultySystemCalls : public TSystemCalls {
         return fails ? -1 : 0;
     }
 
-    // Every call made, in order.
+    // Every call made, in order, and the bytes written.
     std::vector<TCall> calls;
+    std::size_t bytesWritten = 0;
     // A write reached the file after the last successful flush.
     bool unflushed = false;
-    // The add's lock is held; a cut-back came while it was not.
+    // A lock is held (a compaction holds two: the old file's and its copy's); a cut-back came
+    // while none was.
+    int heldLocks = 0;
     bool locked = false;
     bool cutWithoutLock = false;
     // Descriptors opened through the layer and not yet closed.
