@@ -18,3 +18,8 @@ void TClientRecord::SetText(TClientField field, std::string_view text) {
     }
     std::memset(at + 1 + length, 0, ClientFieldCapacity[i] - length);
 }
+
+bool IsErased(const TClientRecord& record) {
+    static constexpr TClientRecord Erased{};
+    return record == Erased;
+}

@@ -84,3 +84,9 @@ struct TClientRecord {
 
     friend bool operator==(const TClientRecord&, const TClientRecord&) = default;
 };
+
+// An erased record: every byte zero, so nothing of the client it held stays in the file. It
+// keeps its place, so no other record's position moves. Its eight texts read as empty, which is
+// also how a program that knows no erasing reads it. (A record of eight empty texts with zero
+// filler, which the program never writes, is the same bytes.)
+bool IsErased(const TClientRecord& record);

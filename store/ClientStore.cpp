@@ -4,9 +4,11 @@
 #include <array>
 #include <cerrno>
 #include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
 
+#include "Journal.h"
 #include "PosixFile.h"
 
 static_assert(sizeof(off_t) >= sizeof(std::int64_t), "byte offsets past 2 GiB need a 64-bit off_t");
@@ -30,6 +32,13 @@ unsigned char* RecordBytesOf(std::span<TClientRecord> records) {
 const unsigned char* RecordBytesOf(const std::vector<TClientRecord>& records) {
     return reinterpret_cast<const unsigned char*>(records.data());
 }
+
+// A change that finds the file replaced again each time it has opened the new one gives up
+// after this many tries rather than chase a file that never holds still.
+constexpr int MaxReopens = 100;
+
+// Records a compaction reads and writes per system call.
+constexpr std::size_t CompactBatchRecords = 4096;
 
 // The whole records of the file from byte at to its end.
 std::size_t WholeRecordsFrom(int fd, off_t at) {
@@ -70,6 +79,12 @@ TClientFile::~TClientFile() {
     }
 }
 
+struct TClientFile::TChangeState {
+    std::optional<TExclusiveLock> lock;
+    struct stat status {};  // the data file's, after recovery
+    TJournaledFile file;
+};
+
 void TClientFile::Open(const std::string& path, TOpenMode mode) {
     if (fd_ >= 0) {
         CloseFlushed(fd_);
@@ -78,11 +93,109 @@ void TClientFile::Open(const std::string& path, TOpenMode mode) {
     writable_ = false;
     position_ = 0;
     path_ = path;
+    realPath_.clear();
+    ++generation_;
     if (path.empty()) {
         Raise(IoInvalidFilename);
     }
-    fd_ = OpenRegularFile(path, mode == TOpenMode::ReadWrite);
+    const int fd = OpenRegularFile(path, mode == TOpenMode::ReadWrite);
+    try {
+        realPath_ = ResolvedPath(path);
+    } catch (...) {
+        CloseFlushed(fd);
+        throw;
+    }
+    fd_ = fd;
     writable_ = mode == TOpenMode::ReadWrite;
+    try {
+        RecoverUnfinishedChange();
+    } catch (...) {
+        CloseFlushed(fd_);
+        fd_ = -1;
+        writable_ = false;
+        throw;
+    }
+}
+
+void TClientFile::Refresh() {
+    if (fd_ < 0) {
+        Raise(IoFileNotOpen);
+    }
+    const std::optional<struct stat> named = StatusAt(path_);
+    if (named && !SameFile(StatusOf(fd_), *named)) {
+        Reopen();
+    }
+    RecoverUnfinishedChange();
+}
+
+void TClientFile::Reopen() {
+    const int fd = OpenRegularFile(path_, writable_);
+    std::string real;
+    try {
+        real = ResolvedPath(path_);
+    } catch (...) {
+        CloseFlushed(fd);
+        throw;
+    }
+    CloseFlushed(fd_);
+    fd_ = fd;
+    realPath_ = std::move(real);
+    ++generation_;
+}
+
+void TClientFile::RecoverUnfinishedChange() {
+    if (!JournalPresent(realPath_)) {
+        return;
+    }
+    if (writable_) {
+        TChangeState state;
+        LockForChange(state);
+        return;
+    }
+    // A handle that only reads cannot undo a change; one that may write does it for it.
+    TClientFile writer;
+    writer.Open(path_);
+}
+
+void TClientFile::LockForChange(TChangeState& state) {
+    for (int reopened = 0;; ++reopened) {
+        state.lock.emplace(fd_);
+        state.status = StatusOf(fd_);
+        const std::optional<struct stat> named = StatusAt(path_);
+        if (!named) {
+            // Records added to a file that no path names go with its last handle.
+            Raise(IoFileNotFound);
+        }
+        if (SameFile(state.status, *named)) {
+            break;
+        }
+        // Replaced under us: the lock held is on a file nobody opens any more.
+        state.lock.reset();
+        if (reopened == MaxReopens) {
+            Raise(SystemFailure(ESTALE));
+        }
+        Reopen();
+    }
+    state.file = {fd_,
+                  static_cast<std::uint64_t>(state.status.st_ino),
+                  state.status.st_size,
+                  static_cast<mode_t>(state.status.st_mode & 0777),
+                  state.status.st_gid,
+                  realPath_};
+    if (Recover(state.file) == TRecovery::Undone) {
+        state.status = StatusOf(fd_);
+        state.file.length = state.status.st_size;
+    }
+}
+
+void TClientFile::CheckWritable() const {
+    if (fd_ < 0) {
+        Raise(IoFileNotOpen);
+    }
+    // Refused before the lock is taken: a file open for reading only never holds up a writer.
+    if (!writable_) {
+        Raise(IoAccessDenied);
+    }
 }
 
 void TClientFile::Seek(TRecordPosition position) {
@@ -173,49 +286,48 @@ void TClientFile::Write(TRecordPosition position, const TClientRecord& record) {
 }
 
 TRecordPosition TClientFile::Append(const TClientRecord& record) {
-    return AppendRecords(record.bytes.data(), 1);
+    return AppendRecords(record.bytes.data(), 1, false);
 }
 
 TRecordPosition TClientFile::AppendAll(const std::vector<TClientRecord>& records) {
-    return AppendRecords(RecordBytesOf(records), records.size());
+    return AppendRecords(RecordBytesOf(records), records.size(), true);
 }
 
-TRecordPosition TClientFile::AppendRecords(const unsigned char* bytes, std::size_t count) {
+TRecordPosition TClientFile::AppendRecords(const unsigned char* bytes, std::size_t count,
+                                           bool journaled) {
     bool given = false;
-    return AppendRuns([&]() -> std::span<const unsigned char> {
-               if (given) {
-                   return {};
-               }
-               given = true;
-               return {bytes, count * ClientRecordSize};
-           })
+    return AppendRuns(
+               [&]() -> std::span<const unsigned char> {
+                   if (given) {
+                       return {};
+                   }
+                   given = true;
+                   return {bytes, count * ClientRecordSize};
+               },
+               journaled)
         .first;
 }
 
 TClientFile::TAppended TClientFile::AppendFrom(const TRecordSource& next,
                                                std::size_t batchRecords) {
     std::vector<TClientRecord> batch;
-    return AppendRuns([&]() -> std::span<const unsigned char> {
-        if (batch.empty()) {
-            // Only once the lock is held and the file checked.
-            batch.resize(std::max<std::size_t>(batchRecords, 1));
-        }
-        const std::size_t filled = std::min(next(batch), batch.size());
-        return {RecordBytesOf(batch), filled * ClientRecordSize};
-    });
+    return AppendRuns(
+        [&]() -> std::span<const unsigned char> {
+            // Made only once the lock is held and the file checked.
+            if (batch.empty()) {
+                batch.resize(std::max<std::size_t>(batchRecords, 1));
+            }
+            const std::size_t filled = std::min(next(batch), batch.size());
+            return {RecordBytesOf(batch), filled * ClientRecordSize};
+        },
+        true);
 }
 
-TClientFile::TAppended TClientFile::AppendRuns(const TRecordRuns& next) {
-    if (fd_ < 0) {
-        Raise(IoFileNotOpen);
-    }
-    // Refused before the lock is taken: a file open for reading only never holds up a writer.
-    if (!writable_) {
-        Raise(IoAccessDenied);
-    }
-    TExclusiveLock lock(fd_);
-    // One fstat gives the add both where it goes and whether the file is still there.
-    const off_t length = AddableFileLength(fd_);
+TClientFile::TAppended TClientFile::AppendRuns(const TRecordRuns& next, bool journaled) {
+    CheckWritable();
+    TChangeState state;
+    LockForChange(state);
+    const off_t length = state.status.st_size;
     const TRecordPosition first = length / RecordBytes;
     const off_t at = off_t(first) * RecordBytes;
     // The torn end of the file belongs to no record, and the add writes over it; a failed add
@@ -224,15 +336,32 @@ TClientFile::TAppended TClientFile::AppendRuns(const TRecordRuns& next) {
     const std::size_t tailSize =
         length > at ? ReadAt(fd_, tail.data(), static_cast<std::size_t>(length - at), at) : 0;
     std::size_t written = 0;
+    std::optional<TAddJournal> journal;
+    if (journaled) {
+        journal.emplace(state.file, at, length, std::span(tail.data(), tailSize));
+    }
     try {
         for (std::span<const unsigned char> run = next(); !run.empty(); run = next()) {
+            if (journal) {
+                journal->BeforeWriting();
+            }
             WriteAll(fd_, run.data(), run.size(), at + off_t(written), written);
         }
         if (written > 0) {
+            ReachStep(TChangeStep::DataWritten);
             Flush(fd_);
+            ReachStep(TChangeStep::DataFlushed);
+        }
+        if (journal) {
+            journal->Commit();
         }
     } catch (...) {
-        UndoAdd(fd_, at, at + off_t(written), length, tail.data(), tailSize);
+        const TUndoneAdd undone =
+            UndoAdd(fd_, at, at + off_t(written), length, tail.data(), tailSize);
+        // Behind another writer's records the journal would cut them away: it goes too.
+        if (journal) {
+            journal->Abandon(undone != TUndoneAdd::Failed);
+        }
         throw;
     }
     // Once the records are flushed the add has succeeded; nothing after this can fail, so a
@@ -240,6 +369,78 @@ TClientFile::TAppended TClientFile::AppendRuns(const TRecordRuns& next) {
     const auto count = static_cast<TRecordPosition>(written / ClientRecordSize);
     position_ = at + off_t(written);
     return {first, count};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Changing records in place, and compacting
+
+TClientFile::TChange TClientFile::Replace(TRecordPosition position, const TClientRecord& expected,
+                                          const TClientRecord& replacement) {
+    CheckWritable();
+    if (position < 0) {
+        Raise(IoNegativeSeek);
+    }
+    if (position > std::numeric_limits<off_t>::max() / RecordBytes - 1) {
+        Raise(SystemFailure(EOVERFLOW));
+    }
+    TChangeState state;
+    LockForChange(state);
+    const off_t offset = off_t(position) * RecordBytes;
+    TChange change;
+    if (ReadAt(fd_, change.now.bytes.data(), ClientRecordSize, offset) < ClientRecordSize) {
+        Raise(IoReadBeyondEnd);
+    }
+    if (change.now != expected) {
+        return change;
+    }
+    change.written = true;
+    if (replacement != expected) {
+        WriteInPlace(state.file, offset, expected.bytes, replacement.bytes);
+        change.now = replacement;
+    }
+    return change;
+}
+
+TClientFile::TChange TClientFile::Erase(TRecordPosition position, const TClientRecord& expected) {
+    return Replace(position, expected, TClientRecord{});
+}
+
+TClientFile::TCompacted TClientFile::Compact() {
+    CheckWritable();
+    TChangeState state;
+    LockForChange(state);
+    const off_t whole = state.status.st_size / RecordBytes * RecordBytes;
+    TCompacted result;
+    result.tornBytes = state.status.st_size - whole;
+    const int copy = ReplaceFile(state.file, [&](int out) {
+        std::vector<TClientRecord> batch(CompactBatchRecords);
+        off_t read = 0;
+        std::size_t written = 0;
+        while (read < whole) {
+            const auto wanted = static_cast<std::size_t>(
+                std::min<off_t>(whole - read, off_t(batch.size()) * RecordBytes));
+            // A program that takes no lock may have cut the file short: its records end there.
+            const std::size_t got =
+                ReadAt(fd_, RecordBytesOf(std::span(batch)), wanted, read) / ClientRecordSize;
+            const auto kept = static_cast<std::size_t>(
+                std::remove_if(batch.begin(), batch.begin() + std::ptrdiff_t(got), IsErased) -
+                batch.begin());
+            WriteAll(out, RecordBytesOf(batch), kept * ClientRecordSize, off_t(written), written);
+            result.kept += TRecordPosition(kept);
+            result.removed += TRecordPosition(got - kept);
+            if (got * ClientRecordSize < wanted) {
+                break;
+            }
+            read += off_t(got) * RecordBytes;
+        }
+    });
+    // Programs waiting for the old file's lock get it now, and find the new file at the path.
+    state.lock.reset();
+    CloseFlushed(fd_);
+    fd_ = copy;
+    ++generation_;
+    position_ = 0;
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -266,6 +467,7 @@ std::size_t TClientFile::ReadRecordsAt(TRecordPosition first,
 std::unique_ptr<TClientFile> TClientFile::ShareForReading() const {
     auto shared = std::make_unique<TClientFile>();
     shared->path_ = path_;
+    shared->realPath_ = realPath_;
     if (fd_ >= 0) {
         shared->fd_ = DuplicateDescriptor(fd_);
     }

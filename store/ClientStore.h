@@ -61,12 +61,25 @@ class TClientFile {
     // Binds to path and opens the existing file for reading and writing (or, with ReadOnly,
     // for reading only: every write then fails with 5) at position 0, without
     // locking other programs out. Never creates a file. Whatever was open before is released
-    // first. On failure the object stays bound to path but closed, and raises 2 (no such
-    // file), 3 (directory part missing or not a directory, a loop of symbolic links, a name too
-    // long), 4 (too many open files), 5 (access refused, or path is not a regular file: a
-    // directory, FIFO, device or socket, none of which is opened or waited for) or the
-    // system's number.
+    // first. A change that a crash left unfinished (its journal lies beside the file) is undone
+    // first, under the lock (for ReadOnly through a second handle that may write: 5 when the
+    // file may not be written). On failure the object stays bound to path but closed, and
+    // raises 2 (no such file), 3 (directory part missing or not a directory, a loop of symbolic
+    // links, a name too long), 4 (too many open files), 5 (access refused, or path is not a
+    // regular file: a directory, FIFO, device or socket, none of which is opened or waited
+    // for) or the system's number.
     void Open(const std::string& path, TOpenMode mode = TOpenMode::ReadWrite);
+
+    // Brings the handle up to date with the file at its path, as every change does first under
+    // its lock: a file that was replaced since it was opened (compacted by another program,
+    // restored from a backup, saved by a program that writes a new file and renames it) is
+    // opened again, and a change another program left unfinished is undone. A path that names
+    // no file any more leaves the handle on the file it has, which stays readable. Closed: 103.
+    void Refresh();
+
+    // Changes whenever the handle goes over to another file: an open, a replaced file noticed,
+    // a compaction. Whoever shows records by position reloads them then.
+    std::uint64_t Generation() const { return generation_; }
 
     // Moves to record position. Negative: 131. Closed: 103.
     void Seek(TRecordPosition position);
@@ -108,22 +121,27 @@ class TClientFile {
     // the file, so two programs appending at once never write over each other's record.
     // Readers take no lock. Returns the position written; the current position is then behind
     // the record. A success means the record is in the file and flushed; a failure means it is
-    // not, and leaves the position as it was. A file removed by another program since it was
-    // opened takes no add: 2, as its records would go with the last handle.
+    // not, and leaves the position as it was. Like every change, it goes to the file at the
+    // path: a file replaced since it was opened is opened again under the lock (Refresh), and a
+    // path that names no file any more takes no add: 2, as its records would go with the last
+    // handle. One record needs no journal: a crash tears at most the record itself, which is
+    // then the file's torn end, written over by the next add.
     TRecordPosition Append(const TClientRecord& record);
 
     // Appends all records in order as one step under the same lock, with one flush. All or
-    // nothing: when a write fails, the file is cut back to its length before the call and the
-    // error is raised. Returns the position of the first record written.
+    // nothing, also against a crash or a power cut: the file's length and torn end go to the
+    // journal before the first record is written, so an open after a crash cuts the file back
+    // to them. When a write fails, the file is cut back at once and the error is raised.
+    // Returns the position of the first record written.
     TRecordPosition AppendAll(const std::vector<TClientRecord>& records);
 
     // Appends the records next yields, in order, as one step under the same lock, with one
     // flush at the end, without holding them all in memory: next(batch) fills up to
     // batch.size() records (batchRecords of them) and returns how many it filled, 0 when there
-    // are no more. next runs while the lock is held. All or nothing: when a write or the
-    // flush fails, or next raises, the file gets back its length and the bytes after its last
-    // whole record as they were before the call, and the failure is raised (next's exception
-    // as next raised it).
+    // are no more. next runs while the lock is held. All or nothing, also against a crash or a
+    // power cut, as AppendAll: when a write or the flush fails, or next raises, the file gets
+    // back its length and the bytes after its last whole record as they were before the call,
+    // and the failure is raised (next's exception as next raised it).
     struct TAppended {
         TRecordPosition first = 0;  // the position of the first record written
         TRecordPosition count = 0;  // how many were written
@@ -131,6 +149,39 @@ class TClientFile {
     using TRecordSource = std::function<std::size_t(std::span<TClientRecord> batch)>;
     static constexpr std::size_t AppendBatchRecords = 4096;
     TAppended AppendFrom(const TRecordSource& next, std::size_t batchRecords = AppendBatchRecords);
+
+    // A correction or an erasure, and what it found.
+    struct TChange {
+        bool written = false;  // the record held what was expected and now holds the change
+        TClientRecord now;     // what the record holds now
+    };
+    // Writes replacement over the record at position, as one step under the add's lock, when
+    // the record still holds expected; otherwise writes nothing (another program changed or
+    // erased it since expected was read) and gives what it holds now. The write is atomic
+    // against a crash or a power cut: the record's old bytes go to the journal first (see
+    // Journal.h), so every open finds the record wholly old or wholly new. A record that holds
+    // replacement already is not written again. A failure leaves the record as it was. No whole
+    // record at position: 100. Negative: 131. Closed: 103. Open for reading only: 5. The
+    // current position does not move.
+    TChange Replace(TRecordPosition position, const TClientRecord& expected,
+                    const TClientRecord& replacement);
+    // Replace with the erased record (IsErased): every byte of the old one is overwritten, and
+    // the journal that held them is gone before it returns.
+    TChange Erase(TRecordPosition position, const TClientRecord& expected);
+
+    // Removes the erased records: the records that are not erased, in order, go to a new file
+    // beside the data file, which is flushed with its folder and renamed onto it, all under the
+    // lock. The handle then has the new file (Generation changes), positions count in it, and
+    // the current position is 0. Every other program's handle notices the new file at its next
+    // change (or Refresh) and opens it, so an add waiting for the lock meanwhile lands in the
+    // new file. The bytes after the last whole record, which belong to no record, are left
+    // out. A failure leaves the file as it was. Closed: 103. Open for reading only: 5.
+    struct TCompacted {
+        TRecordPosition kept = 0;
+        TRecordPosition removed = 0;
+        std::int64_t tornBytes = 0;  // the bytes after the last whole record, left out
+    };
+    TCompacted Compact();
 
     // A second handle on the file this object has open, for reading only: it shares the open
     // file, not the path, so it goes on reading that same file after this object is opened
@@ -151,17 +202,30 @@ class TClientFile {
     std::size_t ReadRecordsAt(TRecordPosition first, std::span<TClientRecord> records) const;
 
   private:
+    // What a change holds while it runs (ClientStore.cpp).
+    struct TChangeState;
+    // Locks the file at the path exclusively for a change: opens it again first when it was
+    // replaced, and undoes a change another program left unfinished.
+    void LockForChange(TChangeState& state);
+    // Opens the file at the path again in place of the one held.
+    void Reopen();
+    // Undoes a change left unfinished, if a journal says there is one.
+    void RecoverUnfinishedChange();
+    void CheckWritable() const;
+
     // The one way records are added: the runs of record bytes next returns (an empty run ends
     // them) written one behind the other after the file's last whole record under the lock,
-    // with one flush; all or nothing.
+    // with one flush; all or nothing, under a journal when journaled.
     using TRecordRuns = std::function<std::span<const unsigned char>()>;
-    TAppended AppendRuns(const TRecordRuns& next);
+    TAppended AppendRuns(const TRecordRuns& next, bool journaled);
     // count records from bytes, by AppendRuns. Returns the position of the first.
-    TRecordPosition AppendRecords(const unsigned char* bytes, std::size_t count);
+    TRecordPosition AppendRecords(const unsigned char* bytes, std::size_t count, bool journaled);
 
     std::string path_;
+    std::string realPath_;  // path_ with its links followed, when open
     int fd_ = -1;
     bool writable_ = false;
+    std::uint64_t generation_ = 0;
     // The current position in bytes. Kept here rather than in the descriptor: every transfer
     // names its offset (pread, pwrite), so moving the position is no system call and cannot
     // fail after a write has succeeded.

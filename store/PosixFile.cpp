@@ -310,17 +310,6 @@ off_t FileLength(int fd) {
     return info.st_size;
 }
 
-off_t AddableFileLength(int fd) {
-    struct stat info {};
-    if (sys::Fstat(fd, &info) != 0) {
-        Raise(SystemFailure(errno));
-    }
-    if (info.st_nlink == 0) {
-        Raise(IoFileNotFound);
-    }
-    return info.st_size;
-}
-
 struct stat StatusOf(int fd) {
     struct stat info {};
     if (sys::Fstat(fd, &info) != 0) {

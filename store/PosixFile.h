@@ -167,11 +167,6 @@ void CloseFlushed(int fd);
 // The file's length.
 off_t FileLength(int fd);
 
-// The length of a file about to take an add. A file another program has removed still takes
-// writes through an open handle, but they are lost with the handle: an add into it fails with 2
-// as if the file had never been there.
-off_t AddableFileLength(int fd);
-
 // Reads up to size bytes at offset, retrying interrupted and short reads until the end of the
 // file. Returns the count read; a failure is raised, whatever part had arrived.
 std::size_t ReadAt(int fd, unsigned char* buffer, std::size_t size, off_t offset);

@@ -1,6 +1,7 @@
 // Writers killed with SIGKILL at random moments: a process appending one record at a time, and
 // the companion importing a large CSV in one write. After every kill the file opens, the list
-// loads, no whole record is lost or changed, and a torn tail is written over by the next add.
+// loads, no whole record is lost or changed, a torn tail is written over by the next add, and an
+// import is there whole or not at all.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -186,10 +188,11 @@ std::int64_t LengthOf(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 ? std::int64_t(info.st_size) : -1;
 }
 
-TEST_F(CrashTest, KilledImportKeepsWholeRecordsAndTheNextAddWritesOverItsTornTail) {
+TEST_F(CrashTest, AKilledImportIsThereWholeOrNotAtAllAfterTheNextOpen) {
     constexpr int Kills = 20;
     constexpr int ImportRecords = 10000;  // one write of about 7.4 MB
     constexpr int Existing = 3;
+    constexpr std::size_t Torn = 300;  // a torn end the import writes over
     std::mt19937_64 random(TestSeed());
 
     // The CSV and the records its lines make (the companion cuts nothing: every text fits).
@@ -216,6 +219,7 @@ TEST_F(CrashTest, KilledImportKeepsWholeRecordsAndTheNextAddWritesOverItsTornTai
         for (int k = 0; k < Existing; ++k) {
             file.Append(RecordAt(k));
         }
+        appendTornRecord(Torn);
     };
 
     // One import left alone: it adds every record, and tells how long an import takes.
@@ -235,7 +239,7 @@ TEST_F(CrashTest, KilledImportKeepsWholeRecordsAndTheNextAddWritesOverItsTornTai
     // to grow (the one large write is then under way), plus a random few microseconds.
     std::uniform_int_distribution<long> anyMoment(0, long(importTime.count()));
     std::uniform_int_distribution<long> intoTheWrite(0, 300);
-    int tornTails = 0;
+    int cutBack = 0;
     int nothingAdded = 0;
     int everythingAdded = 0;
     for (int kill = 0; kill < Kills; ++kill) {
@@ -244,13 +248,13 @@ TEST_F(CrashTest, KilledImportKeepsWholeRecordsAndTheNextAddWritesOverItsTornTai
         SCOPED_TRACE("kill " + std::to_string(kill) + (whenGrowing ? " once growing" : "") +
                      " after " + std::to_string(delay) + " us");
         makeDataFile();
-        const TFileSnapshot before = TFileSnapshot::Of(path());
+        const std::vector<unsigned char> before = readAll();
         const pid_t pid = StartImport(csvPath, path(), output);
         ASSERT_GT(pid, 0);
         bool ended = false;
         if (whenGrowing) {
             // Watch the file until the companion's write begins (or the companion ends).
-            while (LengthOf(path()) == before.Length() && !ended) {
+            while (LengthOf(path()) == std::int64_t(before.size()) && !ended) {
                 ended = ::waitpid(pid, &status, WNOHANG) == pid;
             }
         }
@@ -258,30 +262,32 @@ TEST_F(CrashTest, KilledImportKeepsWholeRecordsAndTheNextAddWritesOverItsTornTai
             Pause(std::chrono::microseconds(delay));
             KillAndReap(pid);
         }
+        const bool grown = LengthOf(path()) != std::int64_t(before.size());
 
         const TAfterKill after = OpenAndList(path());
-        EXPECT_GE(after.count, Existing);
-        EXPECT_LE(after.count, Existing + ImportRecords);
-        EXPECT_TRUE(PrefixUnchanged(before));
-        // Whatever arrived is the import's records in order, each whole.
+        if (after.count == Existing) {
+            // Nothing added: every byte as before, the torn end too.
+            EXPECT_TRUE(readAll() == before) << "a killed import left part of itself";
+            ++nothingAdded;
+            cutBack += grown;
+        } else {
+            EXPECT_EQ(after.count, Existing + ImportRecords) << "part of an import is there";
+            EXPECT_EQ(after.trailing, 0);
+            ++everythingAdded;
+        }
         for (TRecordPosition k = 0; k < TRecordPosition(after.listed.size()); ++k) {
             const TClientRecord expected =
                 k < Existing ? RecordAt(k) : TaggedRecord(ImportTag, int(k - Existing));
             ASSERT_EQ(after.listed[std::size_t(k)], expected) << "record " << k;
         }
-        nothingAdded += after.count == Existing && after.trailing == 0;
-        everythingAdded += after.count == Existing + ImportRecords;
-        if (after.trailing != 0) {
-            ++tornTails;
-            ExpectNextAppendWritesOverTheTail(path(), after.count, TaggedRecord(7, 1));
-        }
+        EXPECT_FALSE(std::filesystem::exists(path() + "-journal"));
     }
     ReportFigure("import_seconds_uncut", std::to_string(double(importTime.count()) / 1e6));
     ReportFigure("import_kills", std::to_string(Kills));
-    ReportFigure("import_kills_leaving_a_torn_tail", std::to_string(tornTails));
-    ReportFigure("import_kills_before_any_byte", std::to_string(nothingAdded));
+    ReportFigure("import_kills_cut_back_by_the_next_open", std::to_string(cutBack));
+    ReportFigure("import_kills_before_any_byte", std::to_string(nothingAdded - cutBack));
     ReportFigure("import_kills_after_every_record", std::to_string(everythingAdded));
-    EXPECT_GT(tornTails, 0) << "no kill tore the import's write; the next-add path went untried";
+    EXPECT_GT(cutBack, 0) << "no kill came during the import's write; the cut-back went untried";
 }
 
 }  // namespace

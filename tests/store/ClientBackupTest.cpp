@@ -263,15 +263,14 @@ TEST_F(ClientBackupTest, ARestoredBackupIsNoticedByAProgramThatHasTheFileOpen) {
     std::filesystem::copy_file(made.path, path() + ".new");
     std::filesystem::rename(path() + ".new", path());
 
-    try {
-        open.Append(TaggedRecord(0, 3));
-        ADD_FAILURE() << "an add went into the replaced file";
-    } catch (const ClientFileError& error) {
-        EXPECT_EQ(Describe(error), "2 File not found");
-    }
-    EXPECT_EQ(Bytes(path()), Bytes(made.path));
-    open.Open(path());
-    EXPECT_EQ(open.RecordCount(), 2);
+    // The next add notices the replaced file, opens the restored one and lands in it, after
+    // the backup's two records; the replaced file's third record is not in it.
+    EXPECT_EQ(open.Append(TaggedRecord(0, 3)), 2);
+    std::string expected = Bytes(made.path);
+    const TClientRecord added = TaggedRecord(0, 3);
+    expected.append(reinterpret_cast<const char*>(added.bytes.data()), added.bytes.size());
+    EXPECT_EQ(Bytes(path()), expected);
+    EXPECT_EQ(open.RecordCount(), 3);
 }
 
 TEST_F(ClientBackupTest, AFolderThatIsNotThereOrThatRefusesWritesTakesNoBackup) {

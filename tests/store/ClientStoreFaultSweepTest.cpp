@@ -25,6 +25,7 @@
 #include "FaultySystemCalls.h"
 #include "Form1Commands.h"
 #include "Form3Commands.h"
+#include "Journal.h"
 #include "ViewFakes.h"
 
 namespace {
@@ -36,8 +37,13 @@ std::optional<std::string> ExpectedMessage(TCall call, const TFault& fault) {
         return std::nullopt;  // retried
     }
     if (call == TCall::Stat || call == TCall::Close) {
-        return std::nullopt;  // the look before opening leaves the reason to open; a close after
-                              // the data were flushed loses nothing
+        // The look before opening leaves the reason to open, and a look for a journal that
+        // fails makes the store look again under the lock; a close after the data were flushed
+        // loses nothing.
+        return std::nullopt;
+    }
+    if (call == TCall::Fsync && fault.error == EINVAL) {
+        return std::nullopt;  // a file system that keeps no folder to flush
     }
     switch (fault.error) {
         case ENOSPC:
@@ -45,6 +51,7 @@ std::optional<std::string> ExpectedMessage(TCall call, const TFault& fault) {
         case EFBIG:
             return "Disk full";
         case EACCES:
+        case EPERM:
             return "File access denied";
         case EMFILE:
         case ENFILE:
@@ -295,6 +302,181 @@ TEST_F(FaultSweepTest, StreamedImportIsAllOrNothing) {
           "streamed import");
 }
 
+// Changes in place, their recovery and compaction, on a file of five records (two erased) and
+// a torn end. After every run the file holds what the user was told, before any open and
+// after one; no journal or copy is left for long; and the next change lands where it belongs.
+class ChangeSweepTest : public FaultSweepTest {
+  protected:
+    std::vector<TClientRecord> start() const {
+        return {TaggedRecord(0, 0), TaggedRecord(0, 1), TClientRecord{}, TaggedRecord(0, 3),
+                TClientRecord{}};
+    }
+    static std::vector<unsigned char> bytesOf(const std::vector<TClientRecord>& records,
+                                              std::size_t torn) {
+        std::vector<unsigned char> bytes;
+        for (const TClientRecord& record : records) {
+            bytes.insert(bytes.end(), record.bytes.begin(), record.bytes.end());
+        }
+        bytes.resize(bytes.size() + torn, 0x5A);
+        return bytes;
+    }
+    // The data file as records, alone in its folder, and a handle open on it.
+    void prepareFile(const std::vector<TClientRecord>& records, std::size_t torn = 100) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+            std::filesystem::remove(entry.path());
+        }
+        writeAll(bytesOf(records, torn));
+        before_ = readAll();
+        file_ = std::make_unique<TClientFile>();
+        file_->Open(path());
+    }
+    // The files beside the data file (a journal, a compacted copy).
+    std::vector<std::string> others() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+            if (entry.path() != path()) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
+    }
+    void leaveJournal(const TUndo& undo) {
+        const std::vector<unsigned char> bytes = EncodeJournal(undo);
+        std::ofstream(path() + JournalSuffix, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    std::uint64_t inode() const {
+        struct stat info {};
+        EXPECT_EQ(::stat(path().c_str(), &info), 0);
+        return info.st_ino;
+    }
+
+    // A change of record position from start()'s record to replacement.
+    TOperation changing(TRecordPosition position, const TClientRecord& replacement) {
+        return {[this] { prepareFile(start()); },
+                [this, position, replacement] {
+                    const TClientRecord expected = start()[std::size_t(position)];
+                    const TClientFile::TChange change =
+                        IsErased(replacement) ? file_->Erase(position, expected)
+                                              : file_->Replace(position, expected, replacement);
+                    EXPECT_TRUE(change.written);
+                },
+                [this, position, replacement](const TOutcome& outcome, bool) {
+                    std::vector<TClientRecord> expected = start();
+                    if (!outcome.message) {
+                        expected[std::size_t(position)] = replacement;
+                    }
+                    // The failure path gave the record its old bytes back at once.
+                    EXPECT_TRUE(readAll() == bytesOf(expected, 100)) << "the file is not as told";
+                    EXPECT_TRUE(others().empty()) << "a journal was left";
+                    checkNextChange(expected);
+                }};
+    }
+
+    // A fresh open finds the records as expected, and the next correction works.
+    void checkNextChange(const std::vector<TClientRecord>& expected) {
+        TClientFile again;
+        again.Open(path());
+        EXPECT_TRUE(readAll() == bytesOf(expected, 100)) << "an open changed the file";
+        EXPECT_TRUE(others().empty());
+        EXPECT_TRUE(again.Replace(0, expected[0], TaggedRecord(9, 9)).written);
+        EXPECT_EQ(again.Read(0), TaggedRecord(9, 9));
+        file_.reset();
+    }
+};
+
+TEST_F(ChangeSweepTest, ACorrectionIsWholeOrNotThereAtAll) {
+    EXPECT_GE(sweep(changing(1, TaggedRecord(7, 1)), "correction"), 12u);
+}
+
+TEST_F(ChangeSweepTest, AnErasureIsWholeOrNotThereAtAll) {
+    EXPECT_GE(sweep(changing(3, TClientRecord{}), "erasure"), 12u);
+}
+
+TEST_F(ChangeSweepTest, RecoveryUndoesTheChangeOrLeavesItForTheNextOpen) {
+    struct TCase {
+        const char* name;
+        std::vector<TClientRecord> left;
+        std::size_t leftTorn;
+        std::function<TUndo()> journal;
+    };
+    const std::size_t end = 5 * ClientRecordSize;
+    const TCase cases[] = {
+        {"a correction",
+         {TaggedRecord(0, 0), TaggedRecord(8, 1), TClientRecord{}, TaggedRecord(0, 3),
+          TClientRecord{}},
+         100,
+         [&] {
+             const TClientRecord old = TaggedRecord(0, 1);
+             return TUndo{TJournalKind::Record, inode(), 738, std::int64_t(end + 100),
+                          std::vector<unsigned char>(old.bytes.begin(), old.bytes.end())};
+         }},
+        {"an import",
+         {TaggedRecord(0, 0), TaggedRecord(0, 1), TClientRecord{}, TaggedRecord(0, 3),
+          TClientRecord{}, TaggedRecord(6, 0), TaggedRecord(6, 1)},
+         0,
+         [&] {
+             return TUndo{TJournalKind::Add, inode(), std::int64_t(end), std::int64_t(end + 100),
+                          std::vector<unsigned char>(100, 0x5A)};
+         }},
+    };
+    for (const TCase& c : cases) {
+        std::unique_ptr<TClientFile> opened;
+        const TOperation recovery = {
+            [&] {
+                prepareFile(c.left, c.leftTorn);
+                file_.reset();
+                leaveJournal(c.journal());
+                opened = std::make_unique<TClientFile>();
+            },
+            [&] { opened->Open(path()); },
+            [&](const TOutcome& outcome, bool) {
+                EXPECT_EQ(opened->IsOpen(), !outcome.message);
+                if (!outcome.message) {
+                    EXPECT_TRUE(readAll() == bytesOf(start(), 100)) << "not undone";
+                    EXPECT_TRUE(others().empty()) << "the journal was left";
+                }
+                // Whatever a failure left, the next open undoes the change.
+                checkNextChange(start());
+            }};
+        sweep(recovery, std::string("recovery of ") + c.name);
+    }
+}
+
+TEST_F(ChangeSweepTest, ACompactionIsWholeOrNotThereAtAll) {
+    const std::vector<TClientRecord> kept = {TaggedRecord(0, 0), TaggedRecord(0, 1),
+                                             TaggedRecord(0, 3)};
+    const TOperation compaction = {
+        [&] { prepareFile(start()); },
+        [&] {
+            const TClientFile::TCompacted compacted = file_->Compact();
+            EXPECT_EQ(compacted.kept, 3);
+            EXPECT_EQ(compacted.removed, 2);
+        },
+        [&](const TOutcome& outcome, bool) {
+            const std::vector<unsigned char> after = readAll();
+            const bool compacted = after == bytesOf(kept, 0);
+            if (!outcome.message) {
+                EXPECT_TRUE(compacted);
+                EXPECT_TRUE(others().empty()) << "a copy or a journal was left";
+                EXPECT_EQ(file_->RecordCount(), 3);
+            } else {
+                // A failure after the copy was renamed into place leaves it there, whole.
+                EXPECT_TRUE(compacted || after == before_) << "the file is neither old nor new";
+            }
+            // The handle adds to the file at the path, whichever it is now.
+            const TRecordPosition count = TRecordPosition(after.size() / ClientRecordSize);
+            EXPECT_EQ(file_->Append(TaggedRecord(9, 1)), count);
+            EXPECT_EQ(recordOnDisk(std::size_t(count)), TaggedRecord(9, 1));
+            TClientFile again;
+            again.Open(path());
+            EXPECT_TRUE(others().empty()) << "an open left a copy or a journal";
+            EXPECT_EQ(again.RecordCount(), count + 1);
+            file_.reset();
+        }};
+    EXPECT_GE(sweep(compaction, "compaction"), 16u);
+}
+
 // The list load and picks read a file of more records than one read of the load takes, so the
 // load makes several reads.
 class ReadSweepTest : public FaultSweepTest {
@@ -499,7 +681,8 @@ TEST_F(FaultSweepTest, CutBackKeepsAnotherWritersRecords) {
         const char* name;
         bool locks;
     };
-    // The first write puts half the three records in, the next one meets a full disk.
+    // The first write of the records (after the journal's, which ends with the flush of its
+    // folder) puts half the three records in, the next one meets a full disk.
     std::size_t firstWrite = 0;
     {
         makeDataFile(2, 0);
@@ -507,6 +690,9 @@ TEST_F(FaultSweepTest, CutBackKeepsAnotherWritersRecords) {
         TClientFile probe;
         probe.Open(path());
         run(counting, [&] { probe.AppendAll(Records(3, 3)); });
+        while (counting.calls.at(firstWrite) != TCall::Fsync) {
+            ++firstWrite;
+        }
         while (counting.calls.at(firstWrite) != TCall::Pwrite) {
             ++firstWrite;
         }
