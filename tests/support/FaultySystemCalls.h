@@ -286,11 +286,17 @@ class TFaultySystemCalls : public TSystemCalls {
     // writer at work at that moment.
     std::function<void()> onFailedWrite;
     std::function<void()> onUnlock;
+    // Run before each call with its index, before it is counted (a crash test ends the process
+    // there: after the calls before it, before this one).
+    std::function<void(std::size_t index, TCall call)> beforeCall;
 
   private:
     // Counts the call and says whether it fails (errno set).
     bool Fail(TCall call) {
         const std::size_t index = calls.size();
+        if (beforeCall) {
+            beforeCall(index, call);
+        }
         calls.push_back(call);
         shorten_ = false;
         if (failNext_ && *failNext_ == call) {
