@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string_view>
 
 #include "ListColumns.h"
+#include "Messages.h"
 
 namespace {
 
@@ -23,6 +25,39 @@ class TLoadGuard {
     ListWindowView& list_;
 };
 
+// The client's texts, one field per line behind its column's header ("Nome : Ana").
+std::string FieldLines(const TClientRecord& record) {
+    std::string lines;
+    for (std::size_t i = 0; i < ClientFieldCount; ++i) {
+        lines += std::string(ListColumnHeaders[i]) + " " +
+                 std::string(record.TextView(static_cast<TClientField>(i))) + "\n";
+    }
+    return lines;
+}
+
+// "Apagar o cliente Nº 12, Ana Sousa, NIF 123456789?", then what erasing means.
+TQuestion EraseQuestion(const TClientRecord& record) {
+    std::string client(EraseQuestionStart);
+    if (const std::string_view number = record.TextView(TClientField::ClienteNo); !number.empty()) {
+        client += " N\xBA " + std::string(number) + ",";
+    }
+    client += " " + std::string(record.TextView(TClientField::Nome));
+    const std::string_view nif = record.TextView(TClientField::NIF);
+    client +=
+        ", " + (nif.empty() ? std::string(EraseQuestionWithoutNif) : "NIF " + std::string(nif));
+    return {std::string(EraseClientTitle), client + "?\n\n" + std::string(EraseQuestionEnd),
+            std::string(EraseButton), std::string(CancelButton)};
+}
+
+// What a change found instead of the client it was asked for, and whether to go on with it.
+TQuestion ConflictQuestion(std::string_view title, std::string_view found, const TClientRecord& now,
+                           std::string_view question, std::string_view accept,
+                           std::string_view reject) {
+    return {std::string(title),
+            std::string(found) + "\n\n" + FieldLines(now) + "\n" + std::string(question),
+            std::string(accept), std::string(reject)};
+}
+
 void CopyDetails(const TClientRecord& record, MainWindowView& main) {
     for (std::size_t i = FieldIndex(TClientField::Nome); i < ClientFieldCount; ++i) {
         const auto index = static_cast<int>(i);
@@ -33,12 +68,17 @@ void CopyDetails(const TClientRecord& record, MainWindowView& main) {
 
 }  // namespace
 
+TErasedClientError::TErasedClientError() : std::runtime_error(std::string(ErasedClientMessage)) {}
+
 void TForm3Commands::FormActivate() {
     TLoadGuard guard(list_);
     for (std::size_t i = 0; i < ClientFieldCount; ++i) {
         list_.SetHeaderCell(static_cast<int>(i) + 1, std::string(ListColumnHeaders[i]));
     }
     list_.ClearNames();
+    // The file at the path now, whole: a file replaced since the last showing (a compaction
+    // elsewhere, a restored backup) is opened again, and a change left unfinished undone.
+    file_.Refresh();
     // The rows are the file's whole records now; the grid reads each when it draws it, and
     // records added later are listed at the next showing.
     const TRecordPosition records = file_.RecordCount();
@@ -51,17 +91,100 @@ void TForm3Commands::FormActivate() {
 }
 
 void TForm3Commands::BitBtn1Click() {
-    const TClientRecord record = file_.Read(list_.SelectedNameIndex());
+    const TClientRecord record = ReadClient(list_.SelectedNameIndex());
     main_.SetFieldText(TMainField::EditCod, record.Text(TClientField::ClienteNo));
     CopyDetails(record, main_);
     list_.Close();
 }
 
 void TForm3Commands::StringGrid1DblClick() {
-    const TClientRecord record = file_.Read(static_cast<TRecordPosition>(list_.CurrentRow()) - 1);
-    CopyDetails(record, main_);
+    CopyDetails(ReadClient(CurrentPosition()), main_);
 }
 
 void TForm3Commands::BitBtn2Click() {
     list_.Close();
+}
+
+void TForm3Commands::Corrigircliente1Click() {
+    const TRecordPosition position = CurrentPosition();
+    TClientRecord shown = ReadClient(position);
+    for (;;) {
+        const std::optional<TClientRecord> corrected = list_.RunCorrection(shown);
+        if (!corrected) {
+            return;
+        }
+        const TClientFile::TChange change =
+            Change(position, [&] { return file_.Replace(position, shown, *corrected); });
+        if (change.written) {
+            return;
+        }
+        if (IsErased(change.now)) {
+            main_.ShowInfoMessage(std::string(ErasedMeanwhileNotSaved));
+            return;
+        }
+        if (!list_.Ask(ConflictQuestion(CorrectClientTitle, ChangedMeanwhileNotSaved, change.now,
+                                        CorrectAgainQuestion, CorrectAgainButton, LeaveButton))) {
+            return;
+        }
+        shown = change.now;
+    }
+}
+
+void TForm3Commands::Apagarcliente1Click() {
+    const TRecordPosition position = CurrentPosition();
+    TClientRecord named = ReadClient(position);
+    if (!list_.Ask(EraseQuestion(named))) {
+        return;
+    }
+    for (;;) {
+        const TClientFile::TChange change =
+            Change(position, [&] { return file_.Erase(position, named); });
+        if (change.written) {
+            return;
+        }
+        if (IsErased(change.now)) {
+            main_.ShowInfoMessage(std::string(ErasedMeanwhile));
+            return;
+        }
+        if (!list_.Ask(ConflictQuestion(EraseClientTitle, ChangedMeanwhileNotErased, change.now,
+                                        EraseAsItIsQuestion, EraseButton, CancelButton))) {
+            return;
+        }
+        named = change.now;
+    }
+}
+
+TClientRecord TForm3Commands::ReadClient(TRecordPosition position) {
+    TClientRecord record = file_.Read(position);
+    if (IsErased(record)) {
+        throw TErasedClientError();
+    }
+    return record;
+}
+
+TRecordPosition TForm3Commands::CurrentPosition() const {
+    return static_cast<TRecordPosition>(list_.CurrentRow()) - 1;
+}
+
+TClientFile::TChange TForm3Commands::Change(TRecordPosition position,
+                                            const std::function<TClientFile::TChange()>& change) {
+    const std::uint64_t generation = file_.Generation();
+    TClientFile::TChange result;
+    try {
+        result = change();
+    } catch (const ClientFileError&) {
+        // A change that opened a replaced file and failed there (its record moved away):
+        // the list shows the new file before the failure is told.
+        if (file_.Generation() != generation) {
+            FormActivate();
+        }
+        throw;
+    }
+    // A replaced file's records may have moved: the whole list is loaded again.
+    if (file_.Generation() != generation) {
+        FormActivate();
+    } else {
+        list_.ShowChangedRecord(position, result.now);
+    }
+    return result;
 }

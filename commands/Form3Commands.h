@@ -1,9 +1,18 @@
 #pragma once
 // The client list window's commands, written against ListWindowView and MainWindowView.
 
+#include <functional>
+#include <stdexcept>
+
 #include "ClientStore.h"
 #include "ListWindowView.h"
 #include "MainWindowView.h"
+
+// Picking, correcting or erasing a client that was erased; the shell shows it in the error box.
+class TErasedClientError : public std::runtime_error {
+  public:
+    TErasedClientError();
+};
 
 class TForm3Commands {
   public:
@@ -14,8 +23,23 @@ class TForm3Commands {
     void BitBtn1Click();         // "Ver Cliente": copy the picked name's client, close
     void StringGrid1DblClick();  // copy the current row's details, stay open
     void BitBtn2Click();         // "Voltar"
+    // "Corrigir cliente…" (F2): the current row's client, as the file holds it, in the
+    // correction dialog; saved only while the record still holds what the dialog showed.
+    void Corrigircliente1Click();
+    // "Apagar cliente…" (Delete): asks, naming the current row's client, then erases it, only
+    // while the record still holds what the question named.
+    void Apagarcliente1Click();
 
   private:
+    // The record at position, as the file holds it now; an erased one is refused.
+    TClientRecord ReadClient(TRecordPosition position);
+    // The record of the current grid row.
+    TRecordPosition CurrentPosition() const;
+    // Runs change of the record at position and shows what it left there: in its row, or in a
+    // whole new load when the change found the file replaced meanwhile.
+    TClientFile::TChange Change(TRecordPosition position,
+                                const std::function<TClientFile::TChange()>& change);
+
     ListWindowView& list_;
     MainWindowView& main_;
     TClientFile& file_;

@@ -18,9 +18,12 @@ static_assert(ClientFieldCapacity[FieldIndex(TClientField::Nome)] <= MaxPackedNa
 // ---------------------------------------------------------------------------------------------
 // TPackedNames
 
-void TPackedNames::Add(std::string_view name) {
+void TPackedNames::Add(std::string_view name, bool erased) {
     if (count_ == std::numeric_limits<int>::max()) {
         return;  // a list counts its items in int
+    }
+    if (erased) {
+        erased_.push_back(count_);
     }
     const std::size_t length = std::min(name.size(), MaxPackedName);
     if (blocks_.empty() || blocks_.back().used + 1 + length > BlockBytes) {
@@ -42,8 +45,10 @@ void TPackedNames::Add(std::string_view name) {
 void TPackedNames::Append(TPackedNames&& other) {
     if (static_cast<std::size_t>(count_) % MarkEvery != 0 ||
         std::numeric_limits<int>::max() - count_ < other.count_) {
-        other.FindFrom(0, [this](const unsigned char* bytes, std::size_t length) {
-            Add(std::string_view(reinterpret_cast<const char*>(bytes), length));
+        int k = 0;
+        other.FindFrom(0, [this, &other, &k](const unsigned char* bytes, std::size_t length) {
+            Add(std::string_view(reinterpret_cast<const char*>(bytes), length),
+                other.IsErased(k++));
             return false;
         });
         other.Clear();
@@ -58,14 +63,52 @@ void TPackedNames::Append(TPackedNames&& other) {
     for (TBlock& block : other.blocks_) {
         blocks_.push_back(std::move(block));
     }
+    for (const int erased : other.erased_) {
+        erased_.push_back(count_ + erased);
+    }
+    for (auto& [k, name] : other.changed_) {
+        changed_.emplace_back(count_ + k, std::move(name));
+    }
     count_ += other.count_;
     other.Clear();
+}
+
+void TPackedNames::Change(int i, std::string_view name, bool erased) {
+    if (i < 0 || i >= count_) {
+        return;
+    }
+    const std::string text(name.substr(0, std::min(name.size(), MaxPackedName)));
+    const auto changed = std::lower_bound(changed_.begin(), changed_.end(), i,
+                                          [](const auto& entry, int k) { return entry.first < k; });
+    if (changed != changed_.end() && changed->first == i) {
+        changed->second = text;
+    } else {
+        changed_.insert(changed, {i, text});
+    }
+    const auto mark = std::lower_bound(erased_.begin(), erased_.end(), i);
+    const bool marked = mark != erased_.end() && *mark == i;
+    if (erased && !marked) {
+        erased_.insert(mark, i);
+    } else if (!erased && marked) {
+        erased_.erase(mark);
+    }
+}
+
+bool TPackedNames::IsErased(int i) const {
+    return std::binary_search(erased_.begin(), erased_.end(), i);
+}
+
+TPackedNames::TChanged::const_iterator TPackedNames::FirstChangedFrom(int i) const {
+    return std::lower_bound(changed_.begin(), changed_.end(), i,
+                            [](const auto& entry, int k) { return entry.first < k; });
 }
 
 void TPackedNames::Clear() {
     blocks_.clear();
     marks_.clear();
     count_ = 0;
+    erased_.clear();
+    changed_.clear();
 }
 
 std::uint64_t TPackedNames::Skip(std::uint64_t at, std::size_t count) const {
@@ -89,6 +132,10 @@ std::string_view TPackedNames::Name(int i) const {
     if (i < 0 || i >= count_) {
         return {};
     }
+    if (const auto changed = FirstChangedFrom(i);
+        changed != changed_.end() && changed->first == i) {
+        return changed->second;
+    }
     const std::size_t index = static_cast<std::size_t>(i);
     const std::uint64_t at = Skip(marks_[index / MarkEvery], index % MarkEvery);
     const unsigned char* p = blocks_[at / BlockBytes].bytes.get() + at % BlockBytes;
@@ -105,7 +152,7 @@ void TNameLoad::Run() {
             static_cast<std::size_t>(std::min<TRecordPosition>(count_ - at, NameLoadRecords));
         const std::size_t got = file_.ReadRecordsAt(at, std::span(run.data(), wanted));
         for (std::size_t k = 0; k < got; ++k) {
-            names_.Add(run[k].TextView(TClientField::Nome));
+            names_.Add(run[k].TextView(TClientField::Nome), IsErased(run[k]));
         }
         if (got < wanted) {
             return;  // the file was cut short: its records end here

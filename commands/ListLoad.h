@@ -10,15 +10,18 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "ClientStore.h"
 
 // Names one after another as their Windows-1252 bytes, each behind its length byte, in blocks
 // that never move, so adding a million names copies none of them again. Name i is found from
-// a mark kept every MarkEvery names.
+// a mark kept every MarkEvery names. The names of erased records are marked; a name changed
+// after it was added (a correction) is kept beside the packed ones, which never move.
 class TPackedNames {
   public:
     static constexpr std::size_t MarkEvery = 256;
@@ -28,7 +31,10 @@ class TPackedNames {
     TPackedNames& operator=(TPackedNames&&) noexcept = default;
 
     // A name longer than a length byte holds is cut to 255 bytes (no field holds more than 200).
-    void Add(std::string_view name);
+    // An erased record's name is empty and marked erased.
+    void Add(std::string_view name, bool erased = false);
+    // Name i is now name, of an erased record or not. Nothing past the end.
+    void Change(int i, std::string_view name, bool erased);
     // Adds every name of other after these, in order. Moves other's blocks when Count() is a
     // whole number of MarkEvery, copying no name; copies them otherwise.
     void Append(TPackedNames&& other);
@@ -36,6 +42,7 @@ class TPackedNames {
     int Count() const { return count_; }
     // Name i; empty past the end.
     std::string_view Name(int i) const;
+    bool IsErased(int i) const;
 
     // The first name at index from or after for which match(bytes, length) holds; -1 when
     // none does. The scan runs over the packed bytes block by block, for the type-ahead.
@@ -49,6 +56,9 @@ class TPackedNames {
         }
         const std::uint64_t at = Skip(marks_[static_cast<std::size_t>(from) / MarkEvery],
                                       static_cast<std::size_t>(from) % MarkEvery);
+        // The changed names are met in index order along the scan.
+        auto changed = FirstChangedFrom(from);
+        int nextChanged = changed != changed_.end() ? changed->first : -1;
         int i = from;
         for (std::size_t b = at / BlockBytes; b < blocks_.size(); ++b) {
             const unsigned char* p = blocks_[b].bytes.get();
@@ -58,7 +68,14 @@ class TPackedNames {
             }
             for (; p < end; ++i) {
                 const std::size_t length = p[0];
-                if (match(p + 1, length)) {
+                if (i == nextChanged) {
+                    const std::string& name = changed->second;
+                    if (match(reinterpret_cast<const unsigned char*>(name.data()), name.size())) {
+                        return i;
+                    }
+                    ++changed;
+                    nextChanged = changed != changed_.end() ? changed->first : -1;
+                } else if (match(p + 1, length)) {
                     return i;
                 }
                 p += 1 + length;
@@ -76,10 +93,14 @@ class TPackedNames {
     // The place of the name count names after the one at place at (block * BlockBytes +
     // offset).
     std::uint64_t Skip(std::uint64_t at, std::size_t count) const;
+    using TChanged = std::vector<std::pair<int, std::string>>;
+    TChanged::const_iterator FirstChangedFrom(int i) const;
 
     std::vector<TBlock> blocks_;
     std::vector<std::uint64_t> marks_;  // the place of name k * MarkEvery
     int count_ = 0;
+    std::vector<int> erased_;  // the indices of erased records' names, ascending
+    TChanged changed_;         // names changed since they were added, by index ascending
 };
 
 // Reads the names of the records 0 ... count - 1 of a file (fewer when the file has been cut

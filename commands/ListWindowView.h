@@ -3,10 +3,22 @@
 // name list; tests hand in a fake.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ClientStore.h"
 #include "ListLoad.h"
+
+// A question with two answers, its texts in Windows-1252. The reject answer is the default one
+// and Escape's, so a key pressed without reading does nothing.
+struct TQuestion {
+    std::string title;
+    std::string text;
+    std::string accept;
+    std::string reject;
+
+    friend bool operator==(const TQuestion&, const TQuestion&) = default;
+};
 
 class ListWindowView {
   public:
@@ -42,4 +54,17 @@ class ListWindowView {
 
     // Ends the modal showing.
     virtual void Close() = 0;
+
+    // The correction dialog, filled from record as the file holds it: the record to write once
+    // the user saves, nothing when they cancel. Fields the user left as they were keep their
+    // bytes. A window without the dialog cancels.
+    virtual std::optional<TClientRecord> RunCorrection(const TClientRecord& /*record*/) {
+        return std::nullopt;
+    }
+    // Asks question; true for its accept answer. A window that cannot ask rejects.
+    virtual bool Ask(const TQuestion& /*question*/) { return false; }
+    // The record at position is now record (corrected, erased, or found so by a change): its
+    // row shows it at once, and so does the name list, where an erased client's name can no
+    // longer be selected.
+    virtual void ShowChangedRecord(TRecordPosition /*position*/, const TClientRecord& /*record*/) {}
 };

@@ -79,6 +79,74 @@ TEST(PackedNames, AppendKeepsEveryNameInOrderWhetherItMovesBlocksOrCopies) {
     }
 }
 
+TEST(PackedNames, AppendKeepsTheErasedMarksAndTheChangedNamesInTheirPlaces) {
+    for (const int first : {256, 300}) {  // blocks moved, names copied
+        SCOPED_TRACE(first);
+        TPackedNames names;
+        for (int i = 0; i < first; ++i) {
+            names.Add(NameOf(i), i == 3);
+        }
+        TPackedNames more;
+        for (int i = 0; i < 1000; ++i) {
+            more.Add(i == 5 ? "" : NameOf(first + i), i == 5);
+        }
+        more.Change(9, "corrected", false);
+        names.Append(std::move(more));
+        ASSERT_EQ(names.Count(), first + 1000);
+        EXPECT_TRUE(names.IsErased(3));
+        EXPECT_TRUE(names.IsErased(first + 5));
+        EXPECT_FALSE(names.IsErased(5));
+        EXPECT_FALSE(names.IsErased(first + 9));
+        EXPECT_EQ(names.Name(first + 9), "corrected");
+        EXPECT_EQ(names.Name(first + 10), NameOf(first + 10));
+        EXPECT_EQ(names.FindFrom(0,
+                                 [](const unsigned char* bytes, std::size_t n) {
+                                     return std::string(reinterpret_cast<const char*>(bytes), n) ==
+                                            "corrected";
+                                 }),
+                  first + 9);
+    }
+}
+
+TEST(PackedNames, AChangedNameIsFoundAndShownInItsPlaceAndAnErasedOneIsMarked) {
+    TPackedNames names;
+    constexpr int Count = 3000;
+    for (int i = 0; i < Count; ++i) {
+        names.Add(NameOf(i), i == 7);
+    }
+    EXPECT_TRUE(names.IsErased(7));
+    EXPECT_FALSE(names.IsErased(8));
+    names.Change(2000, "corrected", false);
+    names.Change(10, "", true);
+    names.Change(7, "back again", false);
+    names.Change(2000, "corrected twice", false);
+    names.Change(Count, "past the end", false);
+    EXPECT_EQ(names.Count(), Count);
+    EXPECT_EQ(names.Name(2000), "corrected twice");
+    EXPECT_EQ(names.Name(10), "");
+    EXPECT_EQ(names.Name(7), "back again");
+    EXPECT_EQ(names.Name(1999), NameOf(1999));
+    EXPECT_TRUE(names.IsErased(10));
+    EXPECT_FALSE(names.IsErased(7));
+    // The scan meets every name in order, the changed ones where they stand.
+    for (const int from : {0, 7, 8, 1500, 2000, 2001}) {
+        int expected = from;
+        names.FindFrom(from, [&](const unsigned char* bytes, std::size_t n) {
+            const std::string name(reinterpret_cast<const char*>(bytes), n);
+            EXPECT_EQ(name, names.Name(expected)) << expected;
+            return ++expected == Count;
+        });
+        EXPECT_EQ(expected, Count) << from;
+    }
+    const auto named = [](const std::string& wanted) {
+        return [wanted](const unsigned char* bytes, std::size_t n) {
+            return std::string(reinterpret_cast<const char*>(bytes), n) == wanted;
+        };
+    };
+    EXPECT_EQ(names.FindFrom(0, named("corrected twice")), 2000);
+    EXPECT_EQ(names.FindFrom(0, named(NameOf(2000))), -1) << "the old name is still found";
+}
+
 class NameLoadTest : public ::testing::Test {
   protected:
     void Make(int records) {
@@ -120,6 +188,20 @@ TEST_F(NameLoadTest, ReadsTheNamesOfTheCountedRecordsInRunsOfRecords) {
     TNameLoad part(file, 300);  // the records of the showing, not those added since
     part.Run();
     EXPECT_EQ(All(part.Names()), Expected(300));
+}
+
+TEST_F(NameLoadTest, TheNamesOfErasedRecordsAreMarked) {
+    Make(600);
+    ASSERT_TRUE(file.Erase(3, file.Read(3)).written);
+    ASSERT_TRUE(file.Erase(599, file.Read(599)).written);
+    // A client with an empty name is no erased client.
+    ASSERT_TRUE(file.Replace(0, file.Read(0), MakeRecord("1", "")).written);
+    TNameLoad load(file, 600);
+    load.Run();
+    for (int i = 0; i < 600; ++i) {
+        EXPECT_EQ(load.Names().IsErased(i), i == 3 || i == 599) << i;
+    }
+    EXPECT_EQ(load.Names().Name(3), "");
 }
 
 TEST_F(NameLoadTest, AFileCutShortEndsTheNamesWhereItsRecordsEnd) {

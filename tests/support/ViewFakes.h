@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -142,6 +144,47 @@ class TFakeListView : public ListWindowView {
     }
     int SelectedNameIndex() const override { return selected; }
     void Close() override { closed = true; }
+
+    // The correction dialog is shown the record and answered with the next of corrections
+    // (cancelled when none is left); a question is answered with the next of answers (rejected
+    // when none is left). meanwhile runs while the user looks at either: another desk at work.
+    std::optional<TClientRecord> RunCorrection(const TClientRecord& record) override {
+        log.push_back("correction dialog");
+        shownForCorrection.push_back(record);
+        if (meanwhile) {
+            meanwhile();
+        }
+        if (corrections.empty()) {
+            return std::nullopt;
+        }
+        const TClientRecord corrected = corrections.front();
+        corrections.pop_front();
+        return corrected;
+    }
+    bool Ask(const TQuestion& question) override {
+        log.push_back("ask " + question.title);
+        questions.push_back(question);
+        if (meanwhile) {
+            meanwhile();
+        }
+        if (answers.empty()) {
+            return false;
+        }
+        const bool answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void ShowChangedRecord(TRecordPosition position, const TClientRecord& record) override {
+        log.push_back("changed " + std::to_string(position));
+        changed.emplace_back(position, record);
+    }
+
+    std::deque<TClientRecord> corrections;
+    std::deque<bool> answers;
+    std::function<void()> meanwhile;
+    std::vector<TClientRecord> shownForCorrection;
+    std::vector<TQuestion> questions;
+    std::vector<std::pair<TRecordPosition, TClientRecord>> changed;
 
     std::map<int, std::string> headers;
     std::map<int, TClientRecord> rows;
