@@ -1,10 +1,14 @@
 #include "ClientGridModel.h"
 
+#include <QBrush>
+#include <QGuiApplication>
+#include <QPalette>
 #include <algorithm>
 #include <limits>
 #include <span>
 
 #include "AnsiText.h"
+#include "Messages.h"
 
 namespace {
 
@@ -73,6 +77,24 @@ void TClientGridModel::Publish(bool restartRowOrder) {
     dirty_ = false;
 }
 
+void TClientGridModel::ShowChangedRecord(std::int64_t position, const TClientRecord& record) {
+    const std::int64_t first = position - position % static_cast<std::int64_t>(PageRecords);
+    for (TPage& page : pages_) {
+        const auto slot = static_cast<std::size_t>(position - first);
+        if (page.first == first && slot < page.whole) {
+            page.records[slot] = record;
+        }
+    }
+    if (position < 0 || position >= std::numeric_limits<int>::max()) {
+        return;
+    }
+    const int modelRow = ModelRow(static_cast<int>(position) + 1);
+    if (modelRow >= 0 && modelRow < shownModelRows_) {
+        emit dataChanged(index(modelRow, 0), index(modelRow, columnCount() - 1));
+        emit headerDataChanged(Qt::Vertical, modelRow, modelRow);
+    }
+}
+
 const TClientRecord* TClientGridModel::Record(int gridRow) const {
     if (gridRow < 1) {
         return nullptr;
@@ -123,6 +145,26 @@ QString TClientGridModel::Cell(int gridColumn, int gridRow) const {
     return FromAnsi(record->TextView(static_cast<TClientField>(gridColumn - 1)));
 }
 
+bool TClientGridModel::Erased(int gridRow) const {
+    const TClientRecord* record = gridRow >= 1 ? Record(gridRow) : nullptr;
+    return record != nullptr && IsErased(*record);
+}
+
+QVariant TClientGridModel::ErasedRole(int role) const {
+    switch (role) {
+        case Qt::BackgroundRole:
+            // The face colour of the window, muted against the fields' base.
+            return QBrush(QGuiApplication::palette().color(QPalette::Window));
+        case Qt::ForegroundRole:
+            return QBrush(QGuiApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        case Qt::ToolTipRole:
+        case Qt::AccessibleDescriptionRole:
+            return FromAnsi(ErasedClientHint);
+        default:
+            return {};
+    }
+}
+
 int TClientGridModel::ModelRowsFor(int gridRows, bool headerFixed) const {
     return headerFixed ? gridRows - 1 : gridRows;
 }
@@ -141,20 +183,31 @@ int TClientGridModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TClientGridModel::data(const QModelIndex& index, int role) const {
-    if (role != Qt::DisplayRole || !Valid(index)) {
+    if (!Valid(index)) {
         return {};
     }
-    return Cell(index.column() + 1, GridRow(index.row()));
+    if (role == Qt::DisplayRole) {
+        return Cell(index.column() + 1, GridRow(index.row()));
+    }
+    return Erased(GridRow(index.row())) ? ErasedRole(role) : QVariant();
 }
 
 QVariant TClientGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (role != Qt::DisplayRole || section < 0) {
+    if (section < 0) {
         return {};
     }
     if (orientation == Qt::Horizontal) {
-        return section < columnCount() ? Cell(section + 1, 0) : QVariant();
+        return role == Qt::DisplayRole && section < columnCount() ? Cell(section + 1, 0)
+                                                                  : QVariant();
     }
-    return section < shownModelRows_ ? Cell(0, GridRow(section)) : QVariant();
+    if (section >= shownModelRows_) {
+        return {};
+    }
+    if (role == Qt::DisplayRole) {
+        return Cell(0, GridRow(section));
+    }
+    // The row's number stays, in the muted colour, and tells what the row is.
+    return Erased(GridRow(section)) && role != Qt::BackgroundRole ? ErasedRole(role) : QVariant();
 }
 
 Qt::ItemFlags TClientGridModel::flags(const QModelIndex& index) const {

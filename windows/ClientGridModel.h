@@ -15,7 +15,8 @@
 // own on the file it was given, so its rows go on showing that file until the next
 // ShowRecordsOf, whatever is opened meanwhile. A record that is no longer whole in the file (cut
 // short by another program) shows empty, or as it was read before while its page is still kept;
-// its row keeps its number.
+// its row keeps its number. An erased record's row is empty, in the window's muted face colour,
+// with the hint "Cliente apagado" (also what screen readers are told of it).
 
 #include <QAbstractTableModel>
 #include <array>
@@ -48,6 +49,9 @@ class TClientGridModel : public QAbstractTableModel {
     // Grid rows including the header row; at least 1. A count of 1 makes the header row an
     // ordinary row for the rest of the model's life.
     void SetRowCount(int rows);
+    // The record at position is now record (a correction or an erasure): its row shows it at
+    // once, the views told of that row alone.
+    void ShowChangedRecord(std::int64_t position, const TClientRecord& record);
 
     // Tells the views what changed since the last Publish, in one step. When the number of
     // model rows changed, or restartRowOrder is set, the model is reset, which drops the views'
@@ -61,6 +65,8 @@ class TClientGridModel : public QAbstractTableModel {
     const TClientFile* ShownFile() const { return file_.get(); }
 
     int GridRowCount() const { return gridRows_; }
+    // Grid row gridRow shows an erased record.
+    bool Erased(int gridRow) const;
     bool HeaderRowFixed() const { return headerFixed_; }
     // Model row <-> grid row; ModelRow returns -1 for the fixed header row.
     int GridRow(int modelRow) const { return headerFixed_ ? modelRow + 1 : modelRow; }
@@ -91,6 +97,8 @@ class TClientGridModel : public QAbstractTableModel {
     // A cell of this model that the views have been told of.
     bool Valid(const QModelIndex& index) const;
     QString Cell(int gridColumn, int gridRow) const;
+    // What a cell of an erased record's row shows for role.
+    QVariant ErasedRole(int role) const;
     int ModelRowsFor(int gridRows, bool headerFixed) const;
 
     std::array<std::string, GridColumnCount> header_;

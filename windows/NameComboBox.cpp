@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "AnsiText.h"
+#include "Messages.h"
 
 namespace {
 
@@ -63,6 +64,14 @@ void TNameListModel::Take(TPackedNames&& names) {
     dirty_ = true;
 }
 
+void TNameListModel::Change(int i, std::string_view name, bool erased) {
+    names_.Change(i, name, erased);
+    if (i >= 0 && i < shownRows_) {
+        const QModelIndex changed = index(i, 0);
+        emit dataChanged(changed, changed);
+    }
+}
+
 bool TNameListModel::Publish() {
     if (!dirty_) {
         return false;
@@ -106,7 +115,13 @@ std::optional<std::string> TNameListModel::FoldedKey(const QString& text) {
 int TNameListModel::FindPrefix(std::string_view foldedKey, int from) const {
     const std::size_t n = foldedKey.size();
     if (n == 0) {
-        return from < Count() ? std::max(from, 0) : -1;
+        // Every name starts with nothing; an erased record has none.
+        for (int i = std::max(from, 0); i < Count(); ++i) {
+            if (!names_.IsErased(i)) {
+                return i;
+            }
+        }
+        return -1;
     }
     // Copies the scan keeps in registers: the name bytes it reads could otherwise stand for
     // any of them.
@@ -137,15 +152,26 @@ int TNameListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant TNameListModel::data(const QModelIndex& index, int role) const {
-    if ((role != Qt::DisplayRole && role != Qt::EditRole) || !Valid(index)) {
+    if (!Valid(index)) {
         return {};
     }
-    return FromAnsi(NameBytes(index.row()));
+    if (role == Qt::DisplayRole || role == Qt::EditRole) {
+        return FromAnsi(NameBytes(index.row()));
+    }
+    if ((role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) &&
+        names_.IsErased(index.row())) {
+        return FromAnsi(ErasedClientHint);
+    }
+    return {};
 }
 
 Qt::ItemFlags TNameListModel::flags(const QModelIndex& index) const {
     if (!Valid(index)) {
         return Qt::NoItemFlags;
+    }
+    // Neither the drop-down, the arrow keys nor the wheel stop on an erased client.
+    if (names_.IsErased(index.row())) {
+        return Qt::ItemNeverHasChildren;
     }
     return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
@@ -175,7 +201,11 @@ TNameComboBox::TNameComboBox(QWidget* parent)
     disconnect(edit, &QLineEdit::editingFinished, this, nullptr);
     disconnect(edit, &QLineEdit::returnPressed, this, nullptr);
     connect(edit, &QLineEdit::textEdited, this, [this] { selected_ = -1; });
-    connect(this, &QComboBox::activated, this, [this](int index) { selected_ = index; });
+    connect(this, &QComboBox::activated, this, [this](int index) {
+        if (!names_->IsErased(index)) {
+            selected_ = index;
+        }
+    });
 }
 
 void TNameComboBox::Publish() {
@@ -212,6 +242,15 @@ void TNameComboBox::AddName(std::string_view name) {
 
 void TNameComboBox::TakeNames(TPackedNames&& names) {
     names_->Take(std::move(names));
+}
+
+void TNameComboBox::ChangeName(int i, std::string_view name, bool erased) {
+    names_->Change(i, name, erased);
+    lastKey_.reset();
+    if (erased && selected_ == i) {
+        QLineEdit* edit = lineEdit();
+        ShowUnselected(edit->text(), edit->cursorPosition());
+    }
 }
 
 void TNameComboBox::showPopup() {

@@ -14,7 +14,9 @@
 #include "ListLoad.h"
 
 // The names, kept packed as their Windows-1252 bytes and decoded only for display. Item i is
-// the name of record i. Changes are only collected; Publish tells the views of them.
+// the name of record i; an erased record's item is empty, cannot be selected, and has the hint
+// "Cliente apagado". Changes are only collected; Publish tells the views of them, except a
+// changed name (Change), which they are told of at once.
 class TNameListModel : public QAbstractListModel {
     Q_OBJECT
 
@@ -25,6 +27,9 @@ class TNameListModel : public QAbstractListModel {
     void Add(std::string_view name);
     // Every name at once, in place of the names held.
     void Take(TPackedNames&& names);
+    // Item i is now name, of an erased record or not.
+    void Change(int i, std::string_view name, bool erased);
+    bool IsErased(int i) const { return names_.IsErased(i); }
 
     // Resets the model once when anything changed since the last Publish. Returns whether it
     // did.
@@ -41,7 +46,7 @@ class TNameListModel : public QAbstractListModel {
     static const std::array<unsigned char, 256>& FoldTable();
 
     // The first item at or after from whose name starts with foldedKey (from FoldedKey),
-    // ignoring case; -1 when none does.
+    // ignoring case; -1 when none does. An erased record's item is never found.
     int FindPrefix(std::string_view foldedKey, int from = 0) const;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -81,6 +86,9 @@ class TNameComboBox : public QComboBox {
     void ClearNames();
     void AddName(std::string_view name);
     void TakeNames(TPackedNames&& names);
+    // Item i is now name, of an erased record or not; an erased item that was selected is no
+    // longer.
+    void ChangeName(int i, std::string_view name, bool erased);
 
     // Called before the box acts on the user's input (keys, the drop-down, the mouse wheel),
     // so that names still being read can be waited for.

@@ -114,6 +114,12 @@ int TPhoneEdit::FirstBlankRequired() const {
     return -1;
 }
 
+void TPhoneEdit::RefuseIncomplete() {
+    if (isModified() && FirstBlankRequired() >= 0) {
+        Refuse();
+    }
+}
+
 void TPhoneEdit::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
     // Coming back from another window, a menu or a refusal is no new visit: Escape still
@@ -135,9 +141,7 @@ void TPhoneEdit::focusOutEvent(QFocusEvent* event) {
         reason == Qt::MenuBarFocusReason || !isModified()) {
         return;
     }
-    if (FirstBlankRequired() >= 0) {
-        Refuse();
-    }
+    RefuseIncomplete();
     // Shown as it is stored: the area's digits behind its blanks.
     SetText(Text());
 }
@@ -153,9 +157,7 @@ void TPhoneEdit::keyPressEvent(QKeyEvent* event) {
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (isModified() && FirstBlankRequired() >= 0) {
-                Refuse();
-            }
+            RefuseIncomplete();
             break;
         default:
             break;

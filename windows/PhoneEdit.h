@@ -32,6 +32,10 @@ class TPhoneEdit : public QLineEdit {
     // Index of the first blank among the nine required positions, or -1 when all are digits.
     int FirstBlankRequired() const;
 
+    // Refuses a changed text whose number is incomplete, as leaving the field does (the focus
+    // comes back to the field and TInvalidInputError is raised); nothing otherwise.
+    void RefuseIncomplete();
+
   protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

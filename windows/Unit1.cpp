@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "AnsiText.h"
-#include "AnsiValidator.h"
+#include "ClientFields.h"
 #include "FocusedButton.h"
 #include "MessageBoxes.h"
 #include "Messages.h"
@@ -59,21 +59,14 @@ QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, const ch
     return label;
 }
 
-template <typename Edit>
-Edit* MakeEdit(QWidget* parent, const char* name, const QRect& geometry, const char* hint) {
-    auto* edit = new Edit(parent);
-    edit->setObjectName(QLatin1String(name));
-    edit->setFont(WindowFont());
-    edit->setGeometry(geometry);
-    edit->setToolTip(FromAnsi(hint));
-    return edit;
+QLabel* MakeFieldLabel(QWidget* parent, TMainField field, int left, int top) {
+    const TClientFieldControl& control = ClientFieldControl(field);
+    return MakeLabel(parent, control.label, left, top, control.caption);
 }
 
-// A text field that takes only characters the data file can hold.
-QLineEdit* MakeTextEdit(QWidget* parent, const char* name, const QRect& geometry,
-                        const char* hint) {
-    QLineEdit* edit = MakeEdit<QLineEdit>(parent, name, geometry, hint);
-    edit->setValidator(new TAnsiValidator(edit));
+QLineEdit* MakeField(QWidget* parent, TMainField field, const QRect& geometry) {
+    QLineEdit* edit = MakeClientField(parent, field);
+    edit->setGeometry(geometry);
     return edit;
 }
 
@@ -101,27 +94,23 @@ void TForm1::BuildControls() {
     Image1 = MakeBackground(this, QRect(0, 0, 609, 465));
 
     GroupBox1 = MakeGroupBox(this, "GroupBox1", QRect(40, 120, 529, 265), "Malvorin 1.25");
-    Label1 = MakeLabel(GroupBox1, "Label1", 16, 32, "Nome :");
-    Label2 = MakeLabel(GroupBox1, "Label2", 16, 64, "Telefone");
-    Label3 = MakeLabel(GroupBox1, "Label3", 16, 96, "Morada");
-    Label4 = MakeLabel(GroupBox1, "Label4", 16, 128, "NIB");
-    Label5 = MakeLabel(GroupBox1, "Label5", 16, 160, "NIF");
-    Label6 = MakeLabel(GroupBox1, "Label6", 16, 192, "Freguesia");
-    Label7 = MakeLabel(GroupBox1, "Label7", 16, 224, "e-Mail");
-    Label8 = MakeLabel(GroupBox1, "Label8", 192, 128, "Cliente N\xBA :");
-    Edit1 = MakeTextEdit(GroupBox1, "Edit1", QRect(88, 32, 169, 23), "Nome do Cliente");
-    Edit3 = MakeTextEdit(GroupBox1, "Edit3", QRect(88, 96, 169, 23), "Bairro do Cliente");
-    Edit4 =
-        MakeTextEdit(GroupBox1, "Edit4", QRect(88, 128, 73, 23), "Numero da Residencia do Cliente");
-    Edit5 = MakeTextEdit(GroupBox1, "Edit5", QRect(88, 160, 73, 23),
-                         "Numero do Apartamento do Cliente");
-    Edit6 = MakeTextEdit(GroupBox1, "Edit6", QRect(88, 192, 169, 23), "Rua do Cliente");
-    Edit2 = MakeEdit<TPhoneEdit>(GroupBox1, "Edit2", QRect(88, 64, 169, 23),
-                                 "Telefone Residencial ou Movel");
-    Edit7 =
-        MakeTextEdit(GroupBox1, "Edit7", QRect(88, 224, 169, 23), "Referencia de local do Cliente");
-    EditCod = MakeEdit<QLineEdit>(GroupBox1, "EditCod", QRect(192, 144, 33, 23),
-                                  "Numero de cria\xE7\xE3o de Clientes");
+    Label1 = MakeFieldLabel(GroupBox1, TMainField::Edit1, 16, 32);
+    Label2 = MakeFieldLabel(GroupBox1, TMainField::Edit2, 16, 64);
+    Label3 = MakeFieldLabel(GroupBox1, TMainField::Edit3, 16, 96);
+    Label4 = MakeFieldLabel(GroupBox1, TMainField::Edit4, 16, 128);
+    Label5 = MakeFieldLabel(GroupBox1, TMainField::Edit5, 16, 160);
+    Label6 = MakeFieldLabel(GroupBox1, TMainField::Edit6, 16, 192);
+    Label7 = MakeFieldLabel(GroupBox1, TMainField::Edit7, 16, 224);
+    Label8 = MakeFieldLabel(GroupBox1, TMainField::EditCod, 192, 128);
+    Edit1 = MakeField(GroupBox1, TMainField::Edit1, QRect(88, 32, 169, 23));
+    Edit3 = MakeField(GroupBox1, TMainField::Edit3, QRect(88, 96, 169, 23));
+    Edit4 = MakeField(GroupBox1, TMainField::Edit4, QRect(88, 128, 73, 23));
+    Edit5 = MakeField(GroupBox1, TMainField::Edit5, QRect(88, 160, 73, 23));
+    Edit6 = MakeField(GroupBox1, TMainField::Edit6, QRect(88, 192, 169, 23));
+    Edit2 =
+        static_cast<TPhoneEdit*>(MakeField(GroupBox1, TMainField::Edit2, QRect(88, 64, 169, 23)));
+    Edit7 = MakeField(GroupBox1, TMainField::Edit7, QRect(88, 224, 169, 23));
+    EditCod = MakeField(GroupBox1, TMainField::EditCod, QRect(192, 144, 33, 23));
     EditCod->setText(QStringLiteral("0"));
     EditCod->setEnabled(false);
     MakeDisabledTextReadable(EditCod);
@@ -226,21 +215,11 @@ QLineEdit* TForm1::TextField(TMainField field) const {
 }
 
 std::string TForm1::FieldText(TMainField field) const {
-    const QString text = field == TMainField::Edit2 ? Edit2->Text() : TextField(field)->text();
-    // The fields take no character the code page lacks, so nothing is dropped here.
-    return ToAnsi(AnsiOnly(text)).value_or(std::string());
+    return ClientFieldText(*TextField(field), field);
 }
 
 void TForm1::SetFieldText(TMainField field, const std::string& text) {
-    if (field == TMainField::Edit2) {
-        Edit2->SetText(FromAnsi(text));
-    } else {
-        // Qt leaves the cursor at the end of a text it is given, which scrolls a narrow field
-        // to its end; the field shows the start of what a command puts into it.
-        QLineEdit* edit = TextField(field);
-        edit->setText(FromAnsi(text));
-        edit->setCursorPosition(0);
-    }
+    SetClientFieldText(*TextField(field), field, text);
 }
 
 void TForm1::MakeNumberReadOnly() {

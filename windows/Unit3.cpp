@@ -1,11 +1,15 @@
 #include "Unit3.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTableView>
@@ -13,13 +17,16 @@
 #include <array>
 #include <functional>
 
+#include "AnsiText.h"
 #include "ClientGridModel.h"
 #include "ClientPrinter.h"
 #include "FocusedButton.h"
 #include "GridHeader.h"
 #include "GridRows.h"
+#include "Messages.h"
 #include "NameComboBox.h"
 #include "NamedComboBoxAccessible.h"
+#include "Unit4.h"
 #include "WindowStyle.h"
 
 namespace {
@@ -31,11 +38,27 @@ constexpr std::array<int, TClientGridModel::GridColumnCount> ColumnWidths = {64,
 
 // The grid's own double-click: a left double-click anywhere in the cells acts on the current
 // row, which the click before it has just set when it hit a row. Enter acts on the current row
-// as a double-click does.
+// as a double-click does. The row's menu comes with the right button (on the row it was pressed
+// over, which the press made current), the Menu key and Shift+F10 (on the current row).
 class TStringGrid : public QTableView {
   public:
     using QTableView::QTableView;
     std::function<void()> onDoubleClick;
+    std::function<void(const QPoint& globalPosition)> onRowMenu;
+
+    // Where the current row's menu opens from the keyboard: below the current cell, or at the
+    // top of the cells when the current row is not to be seen.
+    QPoint KeyboardMenuPosition() {
+        const QModelIndex current = currentIndex();
+        if (current.isValid()) {
+            scrollTo(current);
+            const QRect cell = visualRect(current);
+            if (viewport()->rect().intersects(cell)) {
+                return viewport()->mapToGlobal(cell.bottomLeft());
+            }
+        }
+        return viewport()->mapToGlobal(QPoint(0, 0));
+    }
 
   protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override {
@@ -46,15 +69,34 @@ class TStringGrid : public QTableView {
     }
 
     void keyPressEvent(QKeyEvent* event) override {
+        const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
         const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        if (enter && modifiers == Qt::NoModifier) {
             event->accept();
             if (onDoubleClick) {
                 onDoubleClick();
             }
             return;
         }
+        const bool menu = (event->key() == Qt::Key_Menu && modifiers == Qt::NoModifier) ||
+                          (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+        if (menu) {
+            event->accept();
+            if (onRowMenu) {
+                onRowMenu(KeyboardMenuPosition());
+            }
+            return;
+        }
         QTableView::keyPressEvent(event);
+    }
+
+    // The keys above open the menu themselves: the menu the window system makes of the Menu key
+    // (after the key itself, on X11 at the mouse pointer) is not opened a second time.
+    void contextMenuEvent(QContextMenuEvent* event) override {
+        event->accept();
+        if (event->reason() == QContextMenuEvent::Mouse && onRowMenu) {
+            onRowMenu(event->globalPos());
+        }
     }
 
     // Ctrl+Home, Ctrl+End, Ctrl+Page Up and Ctrl+Page Down select the row they land on, as the
@@ -180,6 +222,49 @@ void TForm3::BuildGrid() {
     rows->setDefaultSectionSize(RowHeight);
 
     SetCurrentGridRow(1, 0);
+
+    // The row's menu, and its keys while the grid has the focus (Delete in the name box
+    // deletes text, nothing else).
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    Corrigircliente1 = PopupMenu1->addAction(FromAnsi(CorrectClientCommand));
+    Corrigircliente1->setObjectName(QStringLiteral("Corrigircliente1"));
+    Corrigircliente1->setShortcut(QKeySequence(Qt::Key_F2));
+    Apagarcliente1 = PopupMenu1->addAction(FromAnsi(EraseClientCommand));
+    Apagarcliente1->setObjectName(QStringLiteral("Apagarcliente1"));
+    Apagarcliente1->setShortcut(QKeySequence(QKeySequence::Delete));
+    for (QAction* action : {Corrigircliente1, Apagarcliente1}) {
+        action->setShortcutContext(Qt::WidgetShortcut);
+        action->setShortcutVisibleInContextMenu(true);
+        grid->addAction(action);
+    }
+    connect(Corrigircliente1, &QAction::triggered, this,
+            [this] { commands_.Corrigircliente1Click(); });
+    connect(Apagarcliente1, &QAction::triggered, this, [this] { commands_.Apagarcliente1Click(); });
+    // An erased client's row offers neither; the keys say why when pressed on it.
+    connect(PopupMenu1, &QMenu::aboutToHide, this, [this] {
+        Corrigircliente1->setEnabled(true);
+        Apagarcliente1->setEnabled(true);
+    });
+    grid->onRowMenu = [this](const QPoint& at) { ShowRowMenu(at); };
+    // A right click on a row's number picks that row too.
+    rows->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(rows, &QHeaderView::customContextMenuRequested, this, [this, rows](const QPoint& at) {
+        const int section = rows->logicalIndexAt(at);
+        if (section >= 0) {
+            SetCurrentGridRow(grid_->GridRow(section), 0);
+            ShowRowMenu(rows->viewport()->mapToGlobal(at));
+        }
+    });
+}
+
+void TForm3::ShowRowMenu(const QPoint& globalPosition) {
+    const QModelIndex current = StringGrid1->currentIndex();
+    const int row = current.isValid() ? grid_->GridRow(current.row()) : 0;
+    const bool client = row >= 1 && !grid_->Erased(row);
+    Corrigircliente1->setEnabled(client);
+    Apagarcliente1->setEnabled(client);
+    PopupMenu1->popup(globalPosition);
 }
 
 void TForm3::SetCurrentGridRow(int gridRow, int column) {
@@ -358,4 +443,36 @@ int TForm3::SelectedNameIndex() const {
 
 void TForm3::Close() {
     done(QDialog::Rejected);
+}
+
+std::optional<TClientRecord> TForm3::RunCorrection(const TClientRecord& record) {
+    TForm4 dialog(this);
+    dialog.Fill(record);
+    if (dialogs_->Exec(dialog) != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.Corrected();
+}
+
+bool TForm3::Ask(const TQuestion& question) {
+    QMessageBox box(QMessageBox::Question, FromAnsi(question.title), FromAnsi(question.text),
+                    QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* accept = box.addButton(FromAnsi(question.accept), QMessageBox::AcceptRole);
+    QPushButton* reject = box.addButton(FromAnsi(question.reject), QMessageBox::RejectRole);
+    // Enter, and Escape, give the answer that changes nothing.
+    box.setDefaultButton(reject);
+    box.setEscapeButton(reject);
+    dialogs_->Exec(box);
+    return box.clickedButton() == accept;
+}
+
+void TForm3::ShowChangedRecord(TRecordPosition position, const TClientRecord& record) {
+    grid_->ShowChangedRecord(position, record);
+    // The names still being read would come without the change.
+    WaitForNames();
+    if (position >= 0 && position < ComboBox1->Names().Count()) {
+        ComboBox1->ChangeName(static_cast<int>(position), record.TextView(TClientField::Nome),
+                              IsErased(record));
+    }
 }

@@ -12,7 +12,9 @@
 #include "ListWindowView.h"
 #include "MainWindowView.h"
 
+class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QTableView;
 class TClientGridModel;
@@ -40,6 +42,9 @@ class TForm3 : public QDialog, public ListWindowView {
     void LoadNames(std::unique_ptr<TNameLoad> load) override;
     int SelectedNameIndex() const override;
     void Close() override;
+    std::optional<TClientRecord> RunCorrection(const TClientRecord& record) override;
+    bool Ask(const TQuestion& question) override;
+    void ShowChangedRecord(TRecordPosition position, const TClientRecord& record) override;
 
     // Waits for the names the load is still reading and shows them; a failure of that read
     // is shown in the error box from the event loop. The name box does so itself before it
@@ -52,7 +57,8 @@ class TForm3 : public QDialog, public ListWindowView {
     // A load that runs longer than this shows the busy cursor until it ends.
     void SetBusyCursorDelay(std::chrono::milliseconds delay) { busy_.SetDelay(delay); }
 
-    // The window's own modal dialogs (the print dialog) run through dialogs.
+    // The window's own modal dialogs (the print dialog, the correction dialog, the questions
+    // before an erasure and after a change found meanwhile) run through dialogs.
     void SetDialogRunner(TDialogRunner& dialogs) { dialogs_ = &dialogs; }
 
     // Ctrl+P: prints the clients the grid shows, in the order it shows them, through the print
@@ -70,12 +76,18 @@ class TForm3 : public QDialog, public ListWindowView {
     // Makes grid row gridRow (clamped to the rows that can be selected) the current,
     // selected row.
     void SetCurrentGridRow(int gridRow, int column);
+    // The row's menu at globalPosition, for the current row: "Corrigir cliente…" and "Apagar
+    // cliente…", neither for an erased client.
+    void ShowRowMenu(const QPoint& globalPosition);
 
     QLabel* Image1;
     QPushButton* BitBtn1;
     QTableView* StringGrid1;
     QPushButton* BitBtn2;
     TNameComboBox* ComboBox1;
+    QMenu* PopupMenu1;
+    QAction* Corrigircliente1;  // F2
+    QAction* Apagarcliente1;    // Delete
 
     // The names are taken and the load ends; the failure of their read is raised.
     void FinishLoad();

@@ -79,6 +79,7 @@ class ListWindowTest : public ::testing::Test {
     TForm3& Window() {
         if (!window_) {
             window_ = std::make_unique<TForm3>(main_, file_);
+            window_->SetDialogRunner(runner_);
         }
         return *window_;
     }
