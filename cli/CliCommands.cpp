@@ -16,6 +16,7 @@ const TCliOption Separator{.name = "--separator",
                            .help = TrNoop("Separates a CSV's fields with ; (as a spreadsheet set "
                                           "up for Portugal reads them) instead of ,."),
                            .check = CheckSeparator};
+const TCliPositional Number{TrNoop("N"), TCliCount::One, TCliValue::Number};
 
 const std::vector<TCliCommand>& Table() {
     static const std::vector<TCliCommand> table = {
@@ -50,10 +51,17 @@ const std::vector<TCliCommand>& Table() {
                       .value = TCliValue::Text,
                       .help = TrNoop("Writes a CSV in Windows-1252 (cp1252) instead of UTF-8 "
                                      "(utf-8, utf8); not for a workbook or a vCard."),
-                      .check = CheckEncoding}},
+                      .check = CheckEncoding},
+                     {.name = "--record",
+                      .valueName = TrNoop("N"),
+                      .value = TCliValue::Number,
+                      .help = TrNoop("Writes record N alone (counted from 1, as show counts): one "
+                                     "client's own data, for a request to see it or to take it "
+                                     "elsewhere. An erased record is refused.")}},
          .help = TrNoop("Writes the records FILE holds when the export starts, in file order, as "
                         "CSV to standard output; records another program adds meanwhile are not "
-                        "written, and a note says so."),
+                        "written, and a note says so. An erased record is a row of eight empty "
+                        "fields."),
          .run = RunExport},
         {.name = "import",
          .positionals = {File},
@@ -111,8 +119,8 @@ const std::vector<TCliCommand>& Table() {
                         "copy and its SHA-256 file are flushed to the disk with their folder "
                         "before \"backup: PATH\" is printed. To restore a backup, copy it beside "
                         "the data file under another name and rename it over the data file "
-                        "(cp, then mv): a program that has the data file open notices, as its "
-                        "next add says \"File not found.\" and adds nothing."),
+                        "(cp, then mv): a program that has the data file open notices at its "
+                        "next add, correction or list, and works on the restored file."),
          .run = RunBackup},
         {.name = "verify",
          .positionals = {{TrNoop("BACKUP")}},
@@ -143,6 +151,44 @@ const std::vector<TCliCommand>& Table() {
                         "every other record. Exit status 0 when something was found, 1 when "
                         "nothing was (or the find failed). FILE is never written."),
          .run = RunFind},
+        {.name = "show",
+         .positionals = {File, Number},
+         .help = TrNoop("Prints record N of FILE, counted from 1 in file order (the list "
+                        "window's row), one line per field with its name as in the CSV header:\n"
+                        "  Nome: Ana Sousa\nAn erased record is refused."),
+         .run = RunShow},
+        {.name = "set",
+         .positionals = {File, Number, {TrNoop("FIELD=TEXT"), TCliCount::Many}},
+         .help = TrNoop("Corrects record N of FILE: each FIELD, named as in the CSV header, gets "
+                        "TEXT (UTF-8). What the list window's correction refuses is refused, and "
+                        "nothing is written: ClienteNo (the number the program gave), a text "
+                        "longer than its field's room, a character Windows-1252 cannot hold, a "
+                        "Telefone that is not an area code of up to three digits in brackets "
+                        "(which may be left out) and nine digits. The record is written in place, "
+                        "whole or not at all, and only while it still holds what it held when "
+                        "set read it: when another program changed or erased it meanwhile, "
+                        "nothing is written, what it holds now is printed on standard error, and "
+                        "the exit status is 1. On success prints \"record N corrected\"."),
+         .run = RunSet},
+        {.name = "erase",
+         .positionals = {File, Number},
+         .options = {{.name = "--yes", .help = TrNoop("Erases without asking.")}},
+         .help = TrNoop("Erases record N of FILE: its 738 bytes are overwritten with zero bytes, "
+                        "so nothing of the client stays in the file. The record keeps its place, "
+                        "so the numbers of the records after it do not change (compact removes "
+                        "it). Asks on the terminal first, naming the client; without a terminal "
+                        "it needs --yes. As set, it erases only a record that still holds what it "
+                        "held when it was read. On success prints \"record N erased\"."),
+         .run = RunErase},
+        {.name = "compact",
+         .positionals = {File},
+         .help = TrNoop("Removes the erased records of FILE: the others are written in order to "
+                        "a new file beside it, which is flushed and renamed onto FILE, under the "
+                        "file's lock; the bytes after the last whole record are left out. The "
+                        "records after an erased one then have lower numbers; a program that has "
+                        "FILE open finds the new file at its next change or list. Prints:\n"
+                        "  erased records removed: 2\n  records kept: 120"),
+         .run = RunCompact},
         {.name = "help",
          .positionals = {{TrNoop("COMMAND"), TCliCount::Optional}},
          .help = TrNoop("Prints this help, or with COMMAND the part about that command."),
@@ -201,8 +247,13 @@ window does (ClienteNo 20, Nome 200, Telefone 70, Morada 100, NIB 70, NIF 70, Fr
 EMail 100 characters); each cut is noted on standard error. Every record is checked first and
 kept in a temporary file, then they are added under the file's lock in batches, in memory that
 does not grow with the input; if writing fails, the file is left as it was, its bytes after
-the last whole record too. An import stopped by force (killed, a power cut) may leave the
-first part of its records; the earlier records are never touched.
+the last whole record too. An import stopped by force (killed, a power cut) is undone by the
+next open of FILE, by the program or the companion: the file gets back the length and the
+bytes it had before.
+
+Corrections, erasures, imports and compactions keep what undoes them in FILE-journal beside
+FILE until they are complete; whatever opens FILE next and finds it undoes the change left
+unfinished, so every record is wholly as before or wholly as after.
 
 FILE is a path as the system takes it. A failure prints "malvorin-cli: " and the reason on
 standard error; a failure of the data file names it, then gives the data file's own message

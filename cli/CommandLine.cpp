@@ -268,9 +268,31 @@ TCliArguments ParseCommandLine(std::span<const TCliCommand> table, const TCliCom
     return arguments;
 }
 
+// lead, the program and command's synopsis; a line that would grow past the help's width goes
+// on under the command's first argument, an option's bracket kept whole.
+QString UsageLines(const QString& lead, const TCliCommand& command) {
+    QString line = lead + Latin1(CliProgram) + ' ' + Latin1(command.name);
+    const QString indent(line.size() + 1, ' ');
+    QStringList parts;
+    if (!command.positionals.empty()) {
+        parts << PositionalUsage(command);
+    }
+    for (const TCliOption& option : command.options) {
+        parts << "[" + OptionLabel(option) + "]";
+    }
+    QString out;
+    for (const QString& part : parts) {
+        if (line.size() + 1 + part.size() > HelpWidth && line != indent.chopped(1)) {
+            out += line + '\n';
+            line = indent.chopped(1);
+        }
+        line += ' ' + part;
+    }
+    return out + line + '\n';
+}
+
 std::string CommandUsage(const TCliCommand& command) {
-    return Tr("usage: ") + Latin1(CliProgram).toStdString() + " " +
-           Synopsis(command).toStdString() + "\n";
+    return UsageLines(QString::fromStdString(Tr("usage: ")), command).toStdString();
 }
 
 std::string TableUsage(std::span<const TCliCommand> table) {
@@ -279,7 +301,7 @@ std::string TableUsage(std::span<const TCliCommand> table) {
     const QString program = Latin1(CliProgram) + ' ';
     QString out;
     for (const TCliCommand& command : table) {
-        out += (out.isEmpty() ? first : indent) + program + Synopsis(command) + '\n';
+        out += UsageLines(out.isEmpty() ? first : indent, command);
     }
     out += (out.isEmpty() ? first : indent) + program + "--help | --version\n";
     return out.toStdString();

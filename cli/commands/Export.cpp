@@ -1,16 +1,18 @@
-// export FILE [--output OUT] [--separator ;] [--encoding windows-1252]: the records FILE holds
-// when the export starts, as CSV on standard output or into OUT in the format its name asks for,
-// or as the printed list when OUT ends in .pdf.
+// export FILE [--output OUT] [--separator ;] [--encoding windows-1252] [--record N]: the records
+// FILE holds when the export starts, or record N alone, as CSV on standard output or into OUT in
+// the format its name asks for, or as the printed list when OUT ends in .pdf.
 
 #include <QByteArray>
 #include <QDate>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "CliText.h"
@@ -22,6 +24,7 @@
 #include "Exchange.h"
 #include "ExchangeFormat.h"
 #include "OutputFile.h"
+#include "RecordCommands.h"
 #include "ShownClients.h"
 
 namespace {
@@ -64,11 +67,23 @@ class TSinkDevice : public QIODevice {
     std::exception_ptr failure_;
 };
 
-// Writes the printed list of the first records of file, as the list window prints it, into
-// out.
-void WritePdf(const TClientFile& file, TRecordPosition records, TByteSink& out) {
+// One client's record as the rows of the printed list.
+class TOneRow : public TClientRows {
+  public:
+    explicit TOneRow(const TClientRecord& record) : record_(record) {}
+    std::int64_t Count() const override { return 1; }
+    void Read(std::int64_t, std::span<TClientRecord> records) const override {
+        std::fill(records.begin(), records.end(), record_);
+    }
+
+  private:
+    TClientRecord record_;
+};
+
+// Writes rows of file as the list window prints them into out.
+void WritePdf(const TClientFile& file, const TClientRows& rows, TByteSink& out) {
     TSinkDevice device(out);
-    WriteClientPdf(TFileRows(file, records),
+    WriteClientPdf(rows,
                    QFileInfo(QFile::decodeName(QByteArray::fromStdString(file.Path()))).fileName(),
                    QDate::currentDate(), device);
     device.RaiseFailure();
@@ -88,13 +103,29 @@ int RunExport(const TCliArguments& arguments) {
 
     TClientFile file;
     file.Open(path, TOpenMode::ReadOnly);
+    // One client's own data (--record N), or every record of the file.
+    std::optional<TClientRecord> one;
+    if (const std::optional<std::int64_t> number = arguments.Number("--record")) {
+        one = RecordOfNumber(file, path, *number);
+        if (!one) {
+            return ExitFailed;
+        }
+    }
     // The records the file holds now are the export's, however many another program adds.
-    const TRecordPosition records = file.RecordCount();
+    const TRecordPosition records = one ? 1 : file.RecordCount();
+    const auto write = [&](TRecordWriter& writer) {
+        if (one) {
+            writer.Add(*one);
+            writer.Close();
+        } else {
+            ExportRecords(file, records, writer);
+        }
+    };
     if (!out) {
         TStandardOutput standardOutput;
         const std::unique_ptr<TRecordWriter> writer =
             format.openWriter(standardOutput, options, records);
-        ExportRecords(file, records, *writer);
+        write(*writer);
         FinishOut();
         return ExitOk;
     }
@@ -104,16 +135,18 @@ int RunExport(const TCliArguments& arguments) {
         return ExitFailed;
     }
     TOutputFile output(*out);
-    if (pdf) {
-        WritePdf(file, records, output);
+    if (pdf && one) {
+        WritePdf(file, TOneRow(*one), output);
+    } else if (pdf) {
+        WritePdf(file, TFileRows(file, records), output);
     } else {
         const std::unique_ptr<TRecordWriter> writer = format.openWriter(output, options, records);
-        ExportRecords(file, records, *writer);
+        write(*writer);
     }
     output.Commit();
     WriteOut(Tr("records exported: %1\n", records));
     FinishOut();
-    if (const TRecordPosition now = file.RecordCount(); now > records) {
+    if (const TRecordPosition now = file.RecordCount(); !one && now > records) {
         std::fprintf(stderr, "%s\n",
                      Tr("%1 gained %2 records while they were exported; OUT holds the %3 it "
                         "held at the start",

@@ -590,8 +590,13 @@ window does (ClienteNo 20, Nome 200, Telefone 70, Morada 100, NIB 70, NIF 70, Fr
 EMail 100 characters); each cut is noted on standard error. Every record is checked first and
 kept in a temporary file, then they are added under the file's lock in batches, in memory that
 does not grow with the input; if writing fails, the file is left as it was, its bytes after
-the last whole record too. An import stopped by force (killed, a power cut) may leave the
-first part of its records; the earlier records are never touched.
+the last whole record too. An import stopped by force (killed, a power cut) is undone by the
+next open of FILE, by the program or the companion: the file gets back the length and the
+bytes it had before.
+
+Corrections, erasures, imports and compactions keep what undoes them in FILE-journal beside
+FILE until they are complete; whatever opens FILE next and finds it undoes the change left
+unfinished, so every record is wholly as before or wholly as after.
 
 FILE is a path as the system takes it. A failure prints &quot;malvorin-cli: &quot; and the reason on
 standard error; a failure of the data file names it, then gives the data file's own message
@@ -648,8 +653,14 @@ corte é indicado na saída de erros.
 Cada registo é verificado primeiro e guardado num ficheiro temporário, e depois são
 adicionados sob o bloqueio do ficheiro aos lotes, em memória que não cresce com a entrada; se
 a escrita falhar, o ficheiro fica como estava, também os seus bytes depois do último registo
-inteiro. Uma importação interrompida à força (morta, um corte de energia) pode deixar a
-primeira parte dos seus registos; os registos anteriores nunca são tocados.
+inteiro. Uma importação interrompida à força (morta, um corte de energia) é desfeita quando
+FICHEIRO é aberto a seguir, pelo programa ou pelo companheiro: o ficheiro volta a ter o
+comprimento e os bytes que tinha antes.
+
+As correções, os apagamentos, as importações e as compactações guardam o que as desfaz em
+FICHEIRO-journal, ao lado de FICHEIRO, até estarem completas; quem abrir FICHEIRO a seguir e o
+encontrar desfaz a alteração que ficou a meio, e assim cada registo fica todo como era antes ou
+todo como ficou depois.
 
 FICHEIRO é um caminho como o sistema o entende. Uma falha mostra &quot;malvorin-cli: &quot; e o motivo na
 saída de erros; uma falha do ficheiro de dados indica-o e dá a mensagem do próprio ficheiro de
@@ -691,8 +702,8 @@ Código de saída: 0 feito, 1 falhou (check: alguma coisa encontrada; find: nada
         <translation>Escreve um CSV em Windows-1252 (cp1252) em vez de UTF-8 (utf-8, utf8); não para um livro nem para um vCard.</translation>
     </message>
     <message>
-        <source>Writes the records FILE holds when the export starts, in file order, as CSV to standard output; records another program adds meanwhile are not written, and a note says so.</source>
-        <translation>Escreve os registos que FICHEIRO tem quando a exportação começa, pela ordem do ficheiro, como CSV na saída padrão; registos que outro programa adicione entretanto não são escritos, e uma nota di-lo.</translation>
+        <source>Writes the records FILE holds when the export starts, in file order, as CSV to standard output; records another program adds meanwhile are not written, and a note says so. An erased record is a row of eight empty fields.</source>
+        <translation>Escreve os registos que FICHEIRO tem quando a exportação começa, pela ordem do ficheiro, como CSV na saída padrão; registos que outro programa adicione entretanto não são escritos, e uma nota di-lo. Um registo apagado é uma linha de oito campos vazios.</translation>
     </message>
     <message>
         <source>Reads IN instead: a workbook when IN ends in .xlsx, an OpenDocument spreadsheet when it ends in .ods, CSV when it ends in .csv, vCards when it ends in .vcf.</source>
@@ -771,8 +782,154 @@ Código de saída: 0 feito, 1 falhou (check: alguma coisa encontrada; find: nada
         <translation>%1: %2 não tem um SHA-256 dela</translation>
     </message>
     <message>
-        <source>Copies FILE into DIR (by default the folder of the program's daily backups, ~/.local/share/malvorin/copias) as NAME-YYYY-MM-DD-HHMMSS with FILE's suffix, and writes its SHA-256 beside it in the form sha256sum reads (the copy's name and .sha256). The copy is read under the file's lock, so it holds no half of an add; adds wait for the copy's read. The copy and its SHA-256 file are flushed to the disk with their folder before &quot;backup: PATH&quot; is printed. To restore a backup, copy it beside the data file under another name and rename it over the data file (cp, then mv): a program that has the data file open notices, as its next add says &quot;File not found.&quot; and adds nothing.</source>
-        <translation>Copia FICHEIRO para PASTA (por omissão a pasta das cópias de segurança diárias do programa, ~/.local/share/malvorin/copias) como NOME-AAAA-MM-DD-HHMMSS com o sufixo de FICHEIRO, e escreve o seu SHA-256 ao lado, na forma que o sha256sum lê (o nome da cópia e .sha256). A cópia é lida sob o bloqueio do ficheiro, por isso não tem metade de um acrescento; os acrescentos esperam pela leitura da cópia. A cópia e o seu ficheiro SHA-256 são gravados no disco com a sua pasta antes de ser mostrado &quot;cópia: CAMINHO&quot;. Para repor uma cópia, copie-a para junto do ficheiro de dados com outro nome e dê-lhe o nome do ficheiro de dados (cp, depois mv): um programa que tenha o ficheiro de dados aberto dá por isso, porque o seu acrescento seguinte diz &quot;File not found.&quot; e não acrescenta nada.</translation>
+        <source>Copies FILE into DIR (by default the folder of the program's daily backups, ~/.local/share/malvorin/copias) as NAME-YYYY-MM-DD-HHMMSS with FILE's suffix, and writes its SHA-256 beside it in the form sha256sum reads (the copy's name and .sha256). The copy is read under the file's lock, so it holds no half of an add; adds wait for the copy's read. The copy and its SHA-256 file are flushed to the disk with their folder before &quot;backup: PATH&quot; is printed. To restore a backup, copy it beside the data file under another name and rename it over the data file (cp, then mv): a program that has the data file open notices at its next add, correction or list, and works on the restored file.</source>
+        <translation>Copia FICHEIRO para PASTA (por omissão a pasta das cópias de segurança diárias do programa, ~/.local/share/malvorin/copias) como NOME-AAAA-MM-DD-HHMMSS com o sufixo de FICHEIRO, e escreve o seu SHA-256 ao lado, na forma que o sha256sum lê (o nome da cópia e .sha256). A cópia é lida sob o bloqueio do ficheiro, por isso não tem metade de um acrescento; os acrescentos esperam pela leitura da cópia. A cópia e o seu ficheiro SHA-256 são gravados no disco com a sua pasta antes de ser mostrado &quot;cópia: CAMINHO&quot;. Para repor uma cópia, copie-a para junto do ficheiro de dados com outro nome e dê-lhe o nome do ficheiro de dados (cp, depois mv): um programa que tenha o ficheiro de dados aberto dá por isso no seu acrescento, correção ou lista seguinte, e trabalha no ficheiro reposto.</translation>
+    </message>
+    <message>
+        <source>Writes record N alone (counted from 1, as show counts): one client's own data, for a request to see it or to take it elsewhere. An erased record is refused.</source>
+        <translation>Escreve só o registo N (contado a partir de 1, como conta o show): os dados de um só cliente, para um pedido de os ver ou de os levar para outro lado. Um registo apagado é recusado.</translation>
+    </message>
+    <message>
+        <source>Prints record N of FILE, counted from 1 in file order (the list window's row), one line per field with its name as in the CSV header:
+  Nome: Ana Sousa
+An erased record is refused.</source>
+        <translation>Mostra o registo N de FICHEIRO, contado a partir de 1 pela ordem do ficheiro (a linha da janela da lista), uma linha por campo com o seu nome como no cabeçalho do CSV:
+  Nome: Ana Sousa
+Um registo apagado é recusado.</translation>
+    </message>
+    <message>
+        <source>FIELD=TEXT</source>
+        <translation>CAMPO=TEXTO</translation>
+    </message>
+    <message>
+        <source>Corrects record N of FILE: each FIELD, named as in the CSV header, gets TEXT (UTF-8). What the list window's correction refuses is refused, and nothing is written: ClienteNo (the number the program gave), a text longer than its field's room, a character Windows-1252 cannot hold, a Telefone that is not an area code of up to three digits in brackets (which may be left out) and nine digits. The record is written in place, whole or not at all, and only while it still holds what it held when set read it: when another program changed or erased it meanwhile, nothing is written, what it holds now is printed on standard error, and the exit status is 1. On success prints &quot;record N corrected&quot;.</source>
+        <translation>Corrige o registo N de FICHEIRO: cada CAMPO, com o nome do cabeçalho do CSV, passa a ter TEXTO (UTF-8). O que a correção da janela da lista recusa é recusado, e nada é escrito: ClienteNo (o número que o programa deu), um texto maior do que o espaço do seu campo, um carácter que o Windows-1252 não tem, um Telefone que não seja um indicativo de até três algarismos entre parênteses (que pode faltar) e nove algarismos. O registo é escrito no seu lugar, todo ou nada, e só enquanto tiver o que tinha quando o set o leu: se outro programa o alterou ou apagou entretanto, nada é escrito, o que tem agora é mostrado na saída de erros, e o código de saída é 1. Quando corre bem mostra &quot;registo N corrigido&quot;.</translation>
+    </message>
+    <message>
+        <source>Erases without asking.</source>
+        <translation>Apaga sem perguntar.</translation>
+    </message>
+    <message>
+        <source>Erases record N of FILE: its 738 bytes are overwritten with zero bytes, so nothing of the client stays in the file. The record keeps its place, so the numbers of the records after it do not change (compact removes it). Asks on the terminal first, naming the client; without a terminal it needs --yes. As set, it erases only a record that still holds what it held when it was read. On success prints &quot;record N erased&quot;.</source>
+        <translation>Apaga o registo N de FICHEIRO: os seus 738 bytes passam a ser bytes zero, e nada do cliente fica no ficheiro. O registo fica no seu lugar, e os números dos registos seguintes não mudam (o compact retira-o). Pergunta primeiro no terminal, dizendo qual é o cliente; sem terminal precisa de --yes. Como o set, só apaga um registo que ainda tenha o que tinha quando foi lido. Quando corre bem mostra &quot;registo N apagado&quot;.</translation>
+    </message>
+    <message>
+        <source>Removes the erased records of FILE: the others are written in order to a new file beside it, which is flushed and renamed onto FILE, under the file's lock; the bytes after the last whole record are left out. The records after an erased one then have lower numbers; a program that has FILE open finds the new file at its next change or list. Prints:
+  erased records removed: 2
+  records kept: 120</source>
+        <translation>Retira os registos apagados de FICHEIRO: os outros são escritos, por ordem, num ficheiro novo ao lado, que é gravado no disco e renomeado para FICHEIRO, sob o bloqueio do ficheiro; os bytes depois do último registo inteiro ficam de fora. Os registos que vinham depois de um apagado passam a ter números mais baixos; um programa que tenha FICHEIRO aberto encontra o ficheiro novo na sua próxima alteração ou lista. Mostra:
+  registos apagados retirados: 2
+  registos mantidos: 120</translation>
+    </message>
+    <message>
+        <source>erased records removed: %1
+records kept: %2
+</source>
+        <translation>registos apagados retirados: %1
+registos mantidos: %2
+</translation>
+    </message>
+    <message>
+        <source>bytes after the last whole record left out: %1
+</source>
+        <translation>bytes depois do último registo inteiro deixados de fora: %1
+</translation>
+    </message>
+    <message>
+        <source>Erase record %1 (%2)? Its data cannot be recovered. [y/N] </source>
+        <translation>Apagar o registo %1 (%2)? Os seus dados não podem ser recuperados. [s/N] </translation>
+    </message>
+    <message>
+        <source>y</source>
+        <translation>s</translation>
+    </message>
+    <message>
+        <source>yes</source>
+        <translation>sim</translation>
+    </message>
+    <message>
+        <source>erase asks before it erases, and standard input is no terminal; give --yes to erase without asking</source>
+        <translation>o erase pergunta antes de apagar, e a entrada padrão não é um terminal; dê --yes para apagar sem perguntar</translation>
+    </message>
+    <message>
+        <source>nothing was erased.</source>
+        <translation>nada foi apagado.</translation>
+    </message>
+    <message>
+        <source>record %1 erased
+</source>
+        <translation>registo %1 apagado
+</translation>
+    </message>
+    <message>
+        <source>there is no record %1 in %2 (records: %3).</source>
+        <translation>não há registo %1 em %2 (registos: %3).</translation>
+    </message>
+    <message>
+        <source>record %1 was erased.</source>
+        <translation>o registo %1 foi apagado.</translation>
+    </message>
+    <message>
+        <source>client %1, %2, %3</source>
+        <translation>cliente %1, %2, %3</translation>
+    </message>
+    <message>
+        <source>no NIF</source>
+        <translation>sem NIF</translation>
+    </message>
+    <message>
+        <source>NIF %1</source>
+        <translation>NIF %1</translation>
+    </message>
+    <message>
+        <source>record %1 was erased by another program meanwhile; nothing was written.</source>
+        <translation>o registo %1 foi apagado entretanto por outro programa; nada foi escrito.</translation>
+    </message>
+    <message>
+        <source>record %1 was changed by another program meanwhile; nothing was written. It holds now:</source>
+        <translation>o registo %1 foi alterado entretanto por outro programa; nada foi escrito. Agora tem:</translation>
+    </message>
+    <message>
+        <source>%1: the text is not UTF-8</source>
+        <translation>%1: o texto não é UTF-8</translation>
+    </message>
+    <message>
+        <source>%1: the character %2 cannot be stored in Windows-1252</source>
+        <translation>%1: o carácter %2 não pode ser guardado em Windows-1252</translation>
+    </message>
+    <message>
+        <source>%1: the text cannot be stored in Windows-1252</source>
+        <translation>%1: o texto não pode ser guardado em Windows-1252</translation>
+    </message>
+    <message>
+        <source>%1: &quot;%2&quot; is no phone number: an area code of up to three digits in brackets, which may be left out, and nine digits</source>
+        <translation>%1: &quot;%2&quot; não é um número de telefone: um indicativo de até três algarismos entre parênteses, que pode faltar, e nove algarismos</translation>
+    </message>
+    <message>
+        <source>%1: %2 characters, more than its %3</source>
+        <translation>%1: %2 caracteres, mais do que os seus %3</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot; is not FIELD=TEXT</source>
+        <translation>&quot;%1&quot; não é CAMPO=TEXTO</translation>
+    </message>
+    <message>
+        <source>there is no field &quot;%1&quot;; the fields are %2</source>
+        <translation>não há o campo &quot;%1&quot;; os campos são %2</translation>
+    </message>
+    <message>
+        <source>ClienteNo is the number the program gave the client, and is not corrected</source>
+        <translation>ClienteNo é o número que o programa deu ao cliente, e não se corrige</translation>
+    </message>
+    <message>
+        <source>nothing was written.</source>
+        <translation>nada foi escrito.</translation>
+    </message>
+    <message>
+        <source>record %1 corrected
+</source>
+        <translation>registo %1 corrigido
+</translation>
     </message>
     <message>
         <source>Reads FILE and prints one line per finding, &quot;record N: ...&quot;, N counted from 1 in file order (the list window's row), then a summary line. Findings: a NIF that is not 9 digits, whose first digits no NIF has (0, 4 other than 45, 92 to 97) or whose check digit is wrong, one that starts with 8 (sole traders' numbers, no longer given) and the final consumer's 999999990; a NIB that is not 21 digits (spaces allowed, also as PT50 and the 21 digits) or whose check digits are wrong; an e-mail without one @ and a dot in its domain, or with a blank; a phone that is not (ddd)ddddddddd, or a Portuguese one (area blank or 351) whose nine digits do not start with 2, 3, 6, 7, 8 or 9; a client number or a NIF already in an earlier record (blanks left out: &quot;123 456 789&quot; is 123456789); bytes at the end that make no whole record. Empty fields are no finding. Exit status 0 when nothing was found, 1 when something was. FILE is never written.</source>

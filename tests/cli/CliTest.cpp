@@ -476,8 +476,10 @@ TEST_F(CliTest, HelpDescribesEveryCommand) {
         const CliRun run = cli(args);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        for (const char* word : {"usage: malvorin-cli", "new FILE", "info FILE", "export FILE",
-                                 "import FILE", Header.c_str(), "line N: "}) {
+        for (const char* word :
+             {"usage: malvorin-cli", "new FILE", "info FILE", "export FILE", "import FILE",
+              "show FILE N", "set FILE N FIELD=TEXT...", "erase FILE N [--yes]", "compact FILE",
+              Header.c_str(), "line N: ", "FILE-journal"}) {
             EXPECT_NE(run.out.find(word), std::string::npos) << word;
         }
     }

@@ -16,10 +16,15 @@ namespace {
 const std::string NewUsage = "usage: malvorin-cli new FILE\n";
 const std::string InfoUsage = "usage: malvorin-cli info FILE\n";
 const std::string ExportUsage =
-    "usage: malvorin-cli export FILE [--output OUT] [--separator ;] [--encoding windows-1252]\n";
+    "usage: malvorin-cli export FILE [--output OUT] [--separator ;] [--encoding windows-1252]\n"
+    "                           [--record N]\n";
 const std::string ImportUsage =
     "usage: malvorin-cli import FILE [--input IN] [--encoding windows-1252]\n";
 const std::string CheckUsage = "usage: malvorin-cli check FILE\n";
+const std::string ShowUsage = "usage: malvorin-cli show FILE N\n";
+const std::string SetUsage = "usage: malvorin-cli set FILE N FIELD=TEXT...\n";
+const std::string EraseUsage = "usage: malvorin-cli erase FILE N [--yes]\n";
+const std::string CompactUsage = "usage: malvorin-cli compact FILE\n";
 const std::string HelpUsage = "usage: malvorin-cli help [COMMAND]\n";
 const std::string BackupUsage = "usage: malvorin-cli backup FILE [DIR] [--keep N]\n";
 const std::string VerifyUsage = "usage: malvorin-cli verify BACKUP\n";
@@ -27,11 +32,16 @@ const std::string AllUsage =
     "usage: malvorin-cli new FILE\n"
     "       malvorin-cli info FILE\n"
     "       malvorin-cli export FILE [--output OUT] [--separator ;] [--encoding windows-1252]\n"
+    "                           [--record N]\n"
     "       malvorin-cli import FILE [--input IN] [--encoding windows-1252]\n"
     "       malvorin-cli check FILE\n"
     "       malvorin-cli backup FILE [DIR] [--keep N]\n"
     "       malvorin-cli verify BACKUP\n"
     "       malvorin-cli find FILE TEXT [--output OUT] [--separator ;]\n"
+    "       malvorin-cli show FILE N\n"
+    "       malvorin-cli set FILE N FIELD=TEXT...\n"
+    "       malvorin-cli erase FILE N [--yes]\n"
+    "       malvorin-cli compact FILE\n"
     "       malvorin-cli help [COMMAND]\n"
     "       malvorin-cli --help | --version\n";
 
@@ -124,6 +134,29 @@ TEST_F(UsageTest, EachErrorOfTheTableComesWithTheUsageOfItsCommand) {
         {{"import", "DATA", "--input", "c.Vcf", "--encoding", "utf-8"},
          "--encoding is for CSV; a vCard is UTF-8 or says its own",
          ImportUsage},
+        {{"show", "DATA"}, "show takes FILE N; N is missing", ShowUsage},
+        {{"show", "DATA", "0"}, "N must be a whole number of at least 1, not \"0\"", ShowUsage},
+        {{"show", "DATA", "1", "2"}, "show takes FILE N; \"2\" is one too many", ShowUsage},
+        {{"set", "DATA", "1"}, "set takes FILE N FIELD=TEXT...; FIELD=TEXT is missing", SetUsage},
+        {{"set", "DATA", "1", "Nome"}, "\"Nome\" is not FIELD=TEXT", SetUsage},
+        {{"set", "DATA", "1", "ClienteNo=2"},
+         "ClienteNo is the number the program gave the client, and is not corrected",
+         SetUsage},
+        {{"set", "DATA", "1", "nome=Ana"},
+         "there is no field \"nome\"; the fields are "
+         "ClienteNo,Nome,Telefone,Morada,NIB,NIF,Freguesia,EMail",
+         SetUsage},
+        {{"erase", "DATA", "x"}, "N must be a whole number of at least 1, not \"x\"", EraseUsage},
+        {{"erase", "DATA", "1", "--yes=1"}, "Unexpected value after '--yes'.", EraseUsage},
+        // Without a terminal to ask on (the test's standard input is a file).
+        {{"erase", "DATA", "1"},
+         "erase asks before it erases, and standard input is no terminal; give --yes to erase "
+         "without asking",
+         EraseUsage},
+        {{"compact", "DATA", "OTHER"}, "compact takes one FILE", CompactUsage},
+        {{"export", "DATA", "--record", "-1"},
+         "--record must be a whole number of at least 1, not \"-1\"",
+         ExportUsage},
         {{"help", "list"}, "unknown command \"list\"", HelpUsage},
         {{"help", "new", "info"}, "help takes [COMMAND]; \"info\" is one too many", HelpUsage},
         {{"help", "--output"}, "help takes no --output", HelpUsage},
@@ -133,7 +166,8 @@ TEST_F(UsageTest, EachErrorOfTheTableComesWithTheUsageOfItsCommand) {
 TEST_F(UsageTest, PortugueseErrorsIncludingQtsOwnComeWithPortugueseUsage) {
     const std::string exportUsage =
         "uso: malvorin-cli export FICHEIRO [--output SAIDA] [--separator ;] [--encoding "
-        "windows-1252]\n";
+        "windows-1252]\n"
+        "                         [--record N]\n";
     const std::string importUsage =
         "uso: malvorin-cli import FICHEIRO [--input ENTRADA] [--encoding windows-1252]\n";
     expectUsageErrors(
@@ -144,11 +178,16 @@ TEST_F(UsageTest, PortugueseErrorsIncludingQtsOwnComeWithPortugueseUsage) {
              "     malvorin-cli info FICHEIRO\n"
              "     malvorin-cli export FICHEIRO [--output SAIDA] [--separator ;] [--encoding "
              "windows-1252]\n"
+             "                         [--record N]\n"
              "     malvorin-cli import FICHEIRO [--input ENTRADA] [--encoding windows-1252]\n"
              "     malvorin-cli check FICHEIRO\n"
              "     malvorin-cli backup FICHEIRO [PASTA] [--keep N]\n"
              "     malvorin-cli verify COPIA\n"
              "     malvorin-cli find FICHEIRO TEXTO [--output SAIDA] [--separator ;]\n"
+             "     malvorin-cli show FICHEIRO N\n"
+             "     malvorin-cli set FICHEIRO N CAMPO=TEXTO...\n"
+             "     malvorin-cli erase FICHEIRO N [--yes]\n"
+             "     malvorin-cli compact FICHEIRO\n"
              "     malvorin-cli help [COMANDO]\n"
              "     malvorin-cli --help | --version\n"},
             {{"export"}, "export aceita um FICHEIRO", exportUsage},
@@ -159,6 +198,13 @@ TEST_F(UsageTest, PortugueseErrorsIncludingQtsOwnComeWithPortugueseUsage) {
             {{"import", "DATA", "--input=OTHER", "--input=OTHER"},
              "--input foi dado duas vezes",
              importUsage},
+            {{"set", "DATA", "1", "Nome"},
+             "\"Nome\" n\u00e3o \u00e9 CAMPO=TEXTO",
+             "uso: malvorin-cli set FICHEIRO N CAMPO=TEXTO...\n"},
+            {{"erase", "DATA", "1"},
+             "o erase pergunta antes de apagar, e a entrada padr\u00e3o n\u00e3o \u00e9 um "
+             "terminal; d\u00ea --yes para apagar sem perguntar",
+             "uso: malvorin-cli erase FICHEIRO N [--yes]\n"},
             {{"help", "new", "info"},
              "help aceita [COMANDO]; \"info\" está a mais",
              "uso: malvorin-cli help [COMANDO]\n"},
