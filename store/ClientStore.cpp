@@ -37,8 +37,10 @@ const unsigned char* RecordBytesOf(const std::vector<TClientRecord>& records) {
 // after this many tries rather than chase a file that never holds still.
 constexpr int MaxReopens = 100;
 
-// Records a compaction reads and writes per system call.
+// Records a compaction reads per system call, and the bytes of the copy after which it asks the
+// system to begin writing them to the disk.
 constexpr std::size_t CompactBatchRecords = 4096;
+constexpr std::size_t CompactWritebackBytes = std::size_t{32} << 20;
 
 // The whole records of the file from byte at to its end.
 std::size_t WholeRecordsFrom(int fd, off_t at) {
@@ -414,20 +416,38 @@ TClientFile::TCompacted TClientFile::Compact() {
     result.tornBytes = state.status.st_size - whole;
     const int copy = ReplaceFile(state.file, [&](int out) {
         std::vector<TClientRecord> batch(CompactBatchRecords);
+        const unsigned char* const bytes = RecordBytesOf(std::span(batch));
         off_t read = 0;
         std::size_t written = 0;
+        std::size_t writtenBack = 0;  // the copy's bytes whose writing to the disk has begun
         while (read < whole) {
             const auto wanted = static_cast<std::size_t>(
                 std::min<off_t>(whole - read, off_t(batch.size()) * RecordBytes));
             // A program that takes no lock may have cut the file short: its records end there.
             const std::size_t got =
                 ReadAt(fd_, RecordBytesOf(std::span(batch)), wanted, read) / ClientRecordSize;
-            const auto kept = static_cast<std::size_t>(
-                std::remove_if(batch.begin(), batch.begin() + std::ptrdiff_t(got), IsErased) -
-                batch.begin());
-            WriteAll(out, RecordBytesOf(batch), kept * ClientRecordSize, off_t(written), written);
-            result.kept += TRecordPosition(kept);
-            result.removed += TRecordPosition(got - kept);
+            // Each run of kept records is written from where it was read, not copied first.
+            for (std::size_t k = 0; k < got;) {
+                while (k < got && IsErased(batch[k])) {
+                    ++k;
+                    ++result.removed;
+                }
+                const std::size_t run = k;
+                while (k < got && !IsErased(batch[k])) {
+                    ++k;
+                }
+                if (k > run) {
+                    WriteAll(out, bytes + run * ClientRecordSize, (k - run) * ClientRecordSize,
+                             off_t(written), written);
+                    result.kept += TRecordPosition(k - run);
+                }
+            }
+            // The disk takes the copy while the rest is read, so the flush at its end waits
+            // for little more than the last part.
+            if (written - writtenBack >= CompactWritebackBytes) {
+                StartWriteback(out, off_t(writtenBack), off_t(written - writtenBack));
+                writtenBack = written;
+            }
             if (got * ClientRecordSize < wanted) {
                 break;
             }

@@ -65,6 +65,9 @@ int TSystemCalls::Fchgrp(int fd, gid_t group) {
 char* TSystemCalls::Realpath(const char* path, char* resolved) {
     return ::realpath(path, resolved);
 }
+int TSystemCalls::StartWriteback(int fd, off_t offset, off_t length) {
+    return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
 
 namespace {
 
@@ -143,6 +146,10 @@ int Fchgrp(int fd, gid_t group) {
 }
 char* Realpath(const char* path, char* resolved) {
     return Installed ? Installed->Realpath(path, resolved) : ::realpath(path, resolved);
+}
+int StartWriteback(int fd, off_t offset, off_t length) {
+    return Installed ? Installed->StartWriteback(fd, offset, length)
+                     : ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
 }
 
 }  // namespace sys
@@ -477,6 +484,10 @@ void Flush(int fd) {
     if (const int failure = SyncData(fd); failure != 0) {
         Raise(failure);
     }
+}
+
+void StartWriteback(int fd, off_t offset, off_t length) {
+    static_cast<void>(sys::StartWriteback(fd, offset, length));
 }
 
 TUndoneAdd UndoAdd(int fd, off_t offset, off_t end, off_t lengthBefore, const unsigned char* tail,

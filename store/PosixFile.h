@@ -49,6 +49,8 @@ class TSystemCalls {
     virtual int Fchgrp(int fd, gid_t group);
     // realpath(3) into resolved (PATH_MAX bytes): the path with every symbolic link followed.
     virtual char* Realpath(const char* path, char* resolved);
+    // sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE): begins writing a range.
+    virtual int StartWriteback(int fd, off_t offset, off_t length);
 };
 
 // Makes the store use calls (nullptr: the real ones again) and returns what it used before.
@@ -80,6 +82,7 @@ int Unlink(const char* path);
 int Fstatat(const char* path, struct stat* info);
 int Fchgrp(int fd, gid_t group);
 char* Realpath(const char* path, char* resolved);
+int StartWriteback(int fd, off_t offset, off_t length);
 }  // namespace sys
 
 namespace posix_file {
@@ -186,6 +189,10 @@ void WriteDurably(int fd, const unsigned char* buffer, std::size_t size, off_t o
 void WriteAll(int fd, const unsigned char* buffer, std::size_t size, off_t offset,
               std::size_t& written);
 void Flush(int fd);
+// Asks the system to begin writing length bytes at offset to the disk, and returns at once: a
+// long write's flush then waits for its last part only. A hint: a failure is left to the
+// flush, which tells it.
+void StartWriteback(int fd, off_t offset, off_t length);
 
 // Undoes an add that failed: the file had lengthBefore bytes, the add wrote from offset up to
 // end. When the file reaches no further than end (no writer that takes no lock has added

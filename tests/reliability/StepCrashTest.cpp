@@ -21,31 +21,9 @@ namespace {
 
 class StepCrashTest : public DataFileTest {
   protected:
-    static std::vector<unsigned char> bytesOf(const std::vector<TClientRecord>& records,
-                                              std::size_t torn) {
-        std::vector<unsigned char> bytes;
-        for (const TClientRecord& record : records) {
-            bytes.insert(bytes.end(), record.bytes.begin(), record.bytes.end());
-        }
-        bytes.resize(bytes.size() + torn, 0x5A);
-        return bytes;
-    }
-
     void make(const std::vector<unsigned char>& bytes) {
-        for (const auto& entry : std::filesystem::directory_iterator(dir())) {
-            std::filesystem::remove(entry.path());
-        }
+        makeAlone({});
         writeAll(bytes);
-    }
-
-    std::vector<std::string> others() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir())) {
-            if (entry.path() != path()) {
-                names.push_back(entry.path().filename().string());
-            }
-        }
-        return names;
     }
 
     // Runs change in a child on a file opened before it (or, with openCounted, opened as part

@@ -23,30 +23,6 @@ namespace {
 
 class ClientStoreChangeTest : public DataFileTest {
   protected:
-    // The data file as records and torn bytes after them, alone in its folder.
-    void make(const std::vector<TClientRecord>& records, std::size_t torn = 0) {
-        for (const auto& entry : std::filesystem::directory_iterator(dir())) {
-            std::filesystem::remove(entry.path());
-        }
-        writeAll(bytesOf(records, torn));
-    }
-
-    static std::vector<unsigned char> bytesOf(const std::vector<TClientRecord>& records,
-                                              std::size_t torn = 0) {
-        std::vector<unsigned char> bytes;
-        for (const TClientRecord& record : records) {
-            bytes.insert(bytes.end(), record.bytes.begin(), record.bytes.end());
-        }
-        bytes.resize(bytes.size() + torn, 0x5A);
-        return bytes;
-    }
-
-    std::uint64_t inode() const {
-        struct stat info {};
-        EXPECT_EQ(::stat(path().c_str(), &info), 0);
-        return info.st_ino;
-    }
-
     // Writes a journal of undo beside the data file, as a change that did not finish left it.
     void leaveJournal(const TUndo& undo) {
         const std::vector<unsigned char> bytes = EncodeJournal(undo);
@@ -85,7 +61,7 @@ TEST_F(ClientStoreChangeTest, ACorrectionWritesOnlyWhenTheRecordStillHoldsWhatWa
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
-        make(three_, 24);
+        makeAlone(three_, 24);
         TClientFile file;
         file.Open(path());
         file.Seek(2);
@@ -124,7 +100,7 @@ TEST_F(ClientStoreChangeTest, AnErasureLeavesNoFourBytesOfTheClientAnywhere) {
     const std::string earlier = "Berenice Vasconcelos";
     std::copy(earlier.begin(), earlier.end(),
               client.bytes.begin() + ClientFieldOffset[FieldIndex(TClientField::Nome)] + 1 + 17);
-    make({three_[0], client, three_[2]});
+    makeAlone({three_[0], client, three_[2]});
     TClientFile file;
     file.Open(path());
     const TClientFile::TChange change = file.Erase(1, client);
@@ -154,7 +130,7 @@ TEST_F(ClientStoreChangeTest, AnErasureLeavesNoFourBytesOfTheClientAnywhere) {
 }
 
 TEST_F(ClientStoreChangeTest, ChangesRefuseWhatTheyCannotDoAndTouchNothing) {
-    make(three_, 300);
+    makeAlone(three_, 300);
     const std::vector<unsigned char> before = readAll();
     const auto codeOf = [](const std::function<void()>& change) {
         try {
@@ -184,7 +160,7 @@ TEST_F(ClientStoreChangeTest, ChangesRefuseWhatTheyCannotDoAndTouchNothing) {
 TEST_F(ClientStoreChangeTest, CompactionKeepsTheOtherRecordsInOrderAndTheFilesPermissions) {
     const std::vector<TClientRecord> records = {three_[0],       TClientRecord{}, three_[1],
                                                 TClientRecord{}, TClientRecord{}, three_[2]};
-    make(records, 100);
+    makeAlone(records, 100);
     ASSERT_EQ(::chmod(path().c_str(), 0640), 0);
     const std::uint64_t before = inode();
     TClientFile file;
@@ -213,7 +189,7 @@ TEST_F(ClientStoreChangeTest, CompactionKeepsTheOtherRecordsInOrderAndTheFilesPe
 
 TEST_F(ClientStoreChangeTest, AFileOpenedThroughALinkIsChangedWhereItReallyIs) {
     const std::string real = inDir("real.dat");
-    make({});
+    makeAlone({});
     TDataFolder none;  // a folder of the link's own, where nothing may be made
     const std::string link = none.Path("clients-link.dat");
     {
@@ -242,7 +218,7 @@ TEST_F(ClientStoreChangeTest, AFileOpenedThroughALinkIsChangedWhereItReallyIs) {
 // Another program replaces the data file with a new one (a compaction elsewhere, a restored
 // backup, a program that saves by renaming): every change, and a Refresh, goes to the new file.
 TEST_F(ClientStoreChangeTest, AHandleFollowsAFileReplacedAtItsPath) {
-    make(three_);
+    makeAlone(three_);
     TClientFile file;
     file.Open(path());
     std::unique_ptr<TClientFile> reader = file.ShareForReading();
@@ -344,7 +320,7 @@ TEST_F(ClientStoreChangeTest, AnOpenUndoesTheChangeACrashLeftUnfinished) {
     for (const TOpenMode mode : {TOpenMode::ReadWrite, TOpenMode::ReadOnly}) {
         for (const TCase& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (mode == TOpenMode::ReadOnly ? ", read only" : ""));
-            make(c.left);
+            makeAlone(c.left);
             if (c.leftTorn > 0) {
                 // The import's half record over the torn end, which it had written over.
                 std::vector<unsigned char> bytes = readAll();
@@ -366,7 +342,7 @@ TEST_F(ClientStoreChangeTest, AnOpenUndoesTheChangeACrashLeftUnfinished) {
 TEST_F(ClientStoreChangeTest, ATornJournalIsRemovedAndTheFileLeftAsItIs) {
     for (std::size_t keep : {std::size_t{0}, std::size_t{20}, std::size_t{793}}) {
         SCOPED_TRACE(keep);
-        make(three_);
+        makeAlone(three_);
         std::vector<unsigned char> bytes = EncodeJournal(
             TUndo{TJournalKind::Record, inode(), 0, 3 * 738, Bytes(TaggedRecord(8, 8))});
         bytes.resize(keep);
@@ -378,7 +354,7 @@ TEST_F(ClientStoreChangeTest, ATornJournalIsRemovedAndTheFileLeftAsItIs) {
 }
 
 TEST_F(ClientStoreChangeTest, TheListsRefreshUndoesAChangeLeftUnfinishedSinceItsOpen) {
-    make(three_);
+    makeAlone(three_);
     TClientFile file;
     file.Open(path(), TOpenMode::ReadOnly);
     // Another desk's correction ends half-way, after this handle was opened.

@@ -45,6 +45,9 @@ std::optional<std::string> ExpectedMessage(TCall call, const TFault& fault) {
     if (call == TCall::Fsync && fault.error == EINVAL) {
         return std::nullopt;  // a file system that keeps no folder to flush
     }
+    if (call == TCall::StartWriteback) {
+        return std::nullopt;  // a hint; the flush after it tells a failure of the disk
+    }
     switch (fault.error) {
         case ENOSPC:
         case EDQUOT:
@@ -311,46 +314,18 @@ class ChangeSweepTest : public FaultSweepTest {
         return {TaggedRecord(0, 0), TaggedRecord(0, 1), TClientRecord{}, TaggedRecord(0, 3),
                 TClientRecord{}};
     }
-    static std::vector<unsigned char> bytesOf(const std::vector<TClientRecord>& records,
-                                              std::size_t torn) {
-        std::vector<unsigned char> bytes;
-        for (const TClientRecord& record : records) {
-            bytes.insert(bytes.end(), record.bytes.begin(), record.bytes.end());
-        }
-        bytes.resize(bytes.size() + torn, 0x5A);
-        return bytes;
-    }
     // The data file as records, alone in its folder, and a handle open on it.
     void prepareFile(const std::vector<TClientRecord>& records, std::size_t torn = 100) {
-        for (const auto& entry : std::filesystem::directory_iterator(dir())) {
-            std::filesystem::remove(entry.path());
-        }
-        writeAll(bytesOf(records, torn));
+        makeAlone(records, torn);
         before_ = readAll();
         file_ = std::make_unique<TClientFile>();
         file_->Open(path());
-    }
-    // The files beside the data file (a journal, a compacted copy).
-    std::vector<std::string> others() const {
-        std::vector<std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator(dir())) {
-            if (entry.path() != path()) {
-                names.push_back(entry.path().filename().string());
-            }
-        }
-        return names;
     }
     void leaveJournal(const TUndo& undo) {
         const std::vector<unsigned char> bytes = EncodeJournal(undo);
         std::ofstream(path() + JournalSuffix, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     }
-    std::uint64_t inode() const {
-        struct stat info {};
-        EXPECT_EQ(::stat(path().c_str(), &info), 0);
-        return info.st_ino;
-    }
-
     // A change of record position from start()'s record to replacement.
     TOperation changing(TRecordPosition position, const TClientRecord& replacement) {
         return {[this] { prepareFile(start()); },

@@ -18,25 +18,13 @@
 
 namespace {
 
+std::string DataPath;  // the data file of the test that runs, for the children of the step tests
+
 class JournalTest : public DataFileTest {
   protected:
-    // The data file as records and torn bytes after them, alone in its folder.
-    void make(const std::vector<TClientRecord>& records, std::size_t torn = 0) {
-        for (const auto& entry : std::filesystem::directory_iterator(dir())) {
-            std::filesystem::remove(entry.path());
-        }
-        std::vector<unsigned char> bytes;
-        for (const TClientRecord& record : records) {
-            bytes.insert(bytes.end(), record.bytes.begin(), record.bytes.end());
-        }
-        bytes.resize(bytes.size() + torn, 0x5A);
-        writeAll(bytes);
-    }
-
-    std::string inode() const {
-        struct stat info {};
-        EXPECT_EQ(::stat(path().c_str(), &info), 0);
-        return std::to_string(info.st_ino);
+    void SetUp() override {
+        DataFileTest::SetUp();
+        DataPath = path();
     }
 };
 
@@ -128,6 +116,19 @@ void EndAtTheStep(TChangeStep step) {
     }
 }
 
+// Opens the data file in a child process and runs change on it, the child ending right after
+// step (the open's own recovery included). Empty when it ended there.
+std::string RunUntil(TChangeStep step, const std::function<void(TClientFile&)>& change) {
+    StopAt = step;
+    return RunInChild([&] {
+        InstallStepHook(EndAtTheStep);
+        TClientFile file;
+        file.Open(DataPath);
+        change(file);
+        return std::string("the change ran past its step");
+    });
+}
+
 // The records the step tests start from: five, the second and fifth erased, and a torn end.
 std::vector<TClientRecord> Start() {
     return {TaggedRecord(0, 0), TClientRecord{}, TaggedRecord(0, 2), TaggedRecord(0, 3),
@@ -168,35 +169,12 @@ TEST_F(JournalTest, EveryStepOfEveryChangeLeavesAStateAnOpenMakesWhole) {
     using S = TChangeStep;
     const std::string copy = "clients.dat-compact";
     const std::string journal = "clients.dat-journal";
+    // clang-format off
     const TStepCase cases[] = {
         {"correction", S::JournalWritten, replace, old, StartTorn, "1", {journal}, old, StartTorn},
-        {"correction",
-         S::DataWritten,
-         replace,
-         replaced,
-         StartTorn,
-         "1",
-         {journal},
-         old,
-         StartTorn},
-        {"correction",
-         S::DataFlushed,
-         replace,
-         replaced,
-         StartTorn,
-         "1",
-         {journal},
-         old,
-         StartTorn},
-        {"correction",
-         S::JournalRemoved,
-         replace,
-         replaced,
-         StartTorn,
-         "",
-         {},
-         replaced,
-         StartTorn},
+        {"correction", S::DataWritten, replace, replaced, StartTorn, "1", {journal}, old, StartTorn},
+        {"correction", S::DataFlushed, replace, replaced, StartTorn, "1", {journal}, old, StartTorn},
+        {"correction", S::JournalRemoved, replace, replaced, StartTorn, "", {}, replaced, StartTorn},
         {"erasure", S::JournalWritten, erase, old, StartTorn, "1", {journal}, old, StartTorn},
         {"erasure", S::DataWritten, erase, erased, StartTorn, "1", {journal}, old, StartTorn},
         {"erasure", S::DataFlushed, erase, erased, StartTorn, "1", {journal}, old, StartTorn},
@@ -206,41 +184,18 @@ TEST_F(JournalTest, EveryStepOfEveryChangeLeavesAStateAnOpenMakesWhole) {
         {"import", S::DataFlushed, import, added, 0, "2", {journal}, old, StartTorn},
         {"import", S::JournalRemoved, import, added, 0, "", {}, added, 0},
         {"compaction", S::JournalWritten, compact, old, StartTorn, "3", {journal}, old, StartTorn},
-        {"compaction",
-         S::DataWritten,
-         compact,
-         old,
-         StartTorn,
-         "3",
-         {copy, journal},
-         old,
-         StartTorn},
-        {"compaction",
-         S::DataFlushed,
-         compact,
-         old,
-         StartTorn,
-         "3",
-         {copy, journal},
-         old,
-         StartTorn},
+        {"compaction", S::DataWritten, compact, old, StartTorn, "3", {copy, journal}, old, StartTorn},
+        {"compaction", S::DataFlushed, compact, old, StartTorn, "3", {copy, journal}, old, StartTorn},
         {"compaction", S::FileReplaced, compact, compacted, 0, "3", {journal}, compacted, 0},
         {"compaction", S::JournalRemoved, compact, compacted, 0, "", {}, compacted, 0},
     };
+    // clang-format on
     for (const TStepCase& c : cases) {
         SCOPED_TRACE(std::string(c.change) + " ended after step " + std::to_string(int(c.step)));
-        make(old, StartTorn);
-        const std::string id = inode();
+        makeAlone(old, StartTorn);
+        const std::string id = std::to_string(inode());
 
-        StopAt = c.step;
-        const std::string report = RunInChild([&] {
-            InstallStepHook(EndAtTheStep);
-            TClientFile file;
-            file.Open(path());
-            c.run(file);
-            return std::string("the change ran past its step");
-        });
-        EXPECT_EQ(report, "");
+        EXPECT_EQ(RunUntil(c.step, c.run), "");
 
         // The journal, when one is left, of its kind and naming the file it belongs to.
         const bool journal = *c.journalKind != 0;
@@ -258,25 +213,12 @@ TEST_F(JournalTest, ARecoveryEndedHalfWayIsDoneAgainByTheNextOpen) {
     const std::vector<TClientRecord> old = Start();
     for (const TChangeStep step : {TChangeStep::Undone, TChangeStep::JournalRemoved}) {
         SCOPED_TRACE(int(step));
-        make(old);
+        makeAlone(old);
         // A correction ended after its record was written; a recovery that ends too.
-        StopAt = TChangeStep::DataFlushed;
-        EXPECT_EQ(RunInChild([&] {
-                      InstallStepHook(EndAtTheStep);
-                      TClientFile file;
-                      file.Open(path());
-                      file.Replace(0, old[0], TaggedRecord(9, 9));
-                      return std::string("not stopped");
-                  }),
+        EXPECT_EQ(RunUntil(TChangeStep::DataFlushed,
+                           [&](TClientFile& file) { file.Replace(0, old[0], TaggedRecord(9, 9)); }),
                   "");
-        StopAt = step;
-        EXPECT_EQ(RunInChild([&] {
-                      InstallStepHook(EndAtTheStep);
-                      TClientFile file;
-                      file.Open(path());
-                      return std::string("not stopped");
-                  }),
-                  "");
+        EXPECT_EQ(RunUntil(step, [](TClientFile&) {}), "");
         const bool journalLeft = step == TChangeStep::Undone;
         EXPECT_EQ(std::filesystem::exists(path() + "-journal"), journalLeft);
         TClientFile file;

@@ -8,7 +8,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -89,6 +91,44 @@ class DataFileTest : public ::testing::Test {
         const auto length = fileLength();
         ASSERT_GE(length, std::int64_t(bytes));
         ASSERT_EQ(::truncate(path_.c_str(), off_t(length - std::int64_t(bytes))), 0);
+    }
+
+    // The bytes of records end to end, and torn bytes (0x5A) after them.
+    static std::vector<unsigned char> bytesOf(const std::vector<TClientRecord>& records,
+                                              std::size_t torn = 0) {
+        std::vector<unsigned char> bytes;
+        for (const TClientRecord& record : records) {
+            bytes.insert(bytes.end(), record.bytes.begin(), record.bytes.end());
+        }
+        bytes.resize(bytes.size() + torn, 0x5A);
+        return bytes;
+    }
+
+    // The data file as records and torn bytes after them, alone in its folder: whatever a change
+    // left beside it before (a journal, a copy) is gone.
+    void makeAlone(const std::vector<TClientRecord>& records, std::size_t torn = 0) {
+        for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+            std::filesystem::remove(entry.path());
+        }
+        writeAll(bytesOf(records, torn));
+    }
+
+    // The names of the files beside the data file.
+    std::vector<std::string> others() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+            if (entry.path() != path_) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::uint64_t inode() const {
+        struct stat info {};
+        EXPECT_EQ(::stat(path_.c_str(), &info), 0);
+        return info.st_ino;
     }
 
     void setByte(std::size_t offset, unsigned char value) {

@@ -36,15 +36,16 @@ enum class TCall {
     Close,
     Unlink,
     Rename,
-    Realpath
+    Realpath,
+    StartWriteback
 };
 
 inline const char* CallName(TCall call) {
-    static const char* const names[] = {"stat",      "open",           "open(O_CREAT)",  "fstat",
-                                        "fstatat",   "fcntl",          "pread",          "pwrite",
-                                        "fdatasync", "fsync",          "ftruncate",      "fchmod",
-                                        "fchown",    "flock(LOCK_EX)", "flock(LOCK_UN)", "close",
-                                        "unlink",    "rename",         "realpath"};
+    static const char* const names[] = {
+        "stat",      "open",   "open(O_CREAT)", "fstat",          "fstatat",
+        "fcntl",     "pread",  "pwrite",        "fdatasync",      "fsync",
+        "ftruncate", "fchmod", "fchown",        "flock(LOCK_EX)", "flock(LOCK_UN)",
+        "close",     "unlink", "rename",        "realpath",       "sync_file_range"};
     return names[static_cast<int>(call)];
 }
 
@@ -118,6 +119,8 @@ inline std::vector<TFault> FaultsOf(TCall call) {
                     {K::Error, ENOSPC}, {K::Error, EDQUOT}, {K::Error, ENOMEM}};
         case TCall::Realpath:
             return {{K::Error, EIO}, {K::Error, EACCES}, {K::Error, ENOMEM}};
+        case TCall::StartWriteback:
+            return {{K::Error, EIO}, {K::Error, ENOSPC}, {K::Error, ENOMEM}};
         case TCall::Ftruncate:
             return {{K::Error, EIO}, {K::Error, EINTR}};
         case TCall::Lock:
@@ -240,6 +243,12 @@ class TFaultySystemCalls : public TSystemCalls {
             return nullptr;
         }
         return TSystemCalls::Realpath(path, resolved);
+    }
+    int StartWriteback(int fd, off_t offset, off_t length) override {
+        if (Fail(TCall::StartWriteback)) {
+            return -1;
+        }
+        return TSystemCalls::StartWriteback(fd, offset, length);
     }
     int Ftruncate(int fd, off_t length) override {
         if (Fail(TCall::Ftruncate)) {
