@@ -115,15 +115,10 @@ void TForm3Commands::Corrigircliente1Click() {
         }
         const TClientFile::TChange change =
             Change(position, [&] { return file_.Replace(position, shown, *corrected); });
-        if (change.written) {
-            return;
-        }
-        if (IsErased(change.now)) {
-            main_.ShowInfoMessage(std::string(ErasedMeanwhileNotSaved));
-            return;
-        }
-        if (!list_.Ask(ConflictQuestion(CorrectClientTitle, ChangedMeanwhileNotSaved, change.now,
-                                        CorrectAgainQuestion, CorrectAgainButton, LeaveButton))) {
+        if (change.written ||
+            !GoOnWith(change.now, ErasedMeanwhileNotSaved,
+                      ConflictQuestion(CorrectClientTitle, ChangedMeanwhileNotSaved, change.now,
+                                       CorrectAgainQuestion, CorrectAgainButton, LeaveButton))) {
             return;
         }
         shown = change.now;
@@ -139,19 +134,23 @@ void TForm3Commands::Apagarcliente1Click() {
     for (;;) {
         const TClientFile::TChange change =
             Change(position, [&] { return file_.Erase(position, named); });
-        if (change.written) {
-            return;
-        }
-        if (IsErased(change.now)) {
-            main_.ShowInfoMessage(std::string(ErasedMeanwhile));
-            return;
-        }
-        if (!list_.Ask(ConflictQuestion(EraseClientTitle, ChangedMeanwhileNotErased, change.now,
-                                        EraseAsItIsQuestion, EraseButton, CancelButton))) {
+        if (change.written ||
+            !GoOnWith(change.now, ErasedMeanwhile,
+                      ConflictQuestion(EraseClientTitle, ChangedMeanwhileNotErased, change.now,
+                                       EraseAsItIsQuestion, EraseButton, CancelButton))) {
             return;
         }
         named = change.now;
     }
+}
+
+bool TForm3Commands::GoOnWith(const TClientRecord& now, std::string_view erasedMeanwhile,
+                              const TQuestion& question) {
+    if (IsErased(now)) {
+        main_.ShowInfoMessage(std::string(erasedMeanwhile));
+        return false;
+    }
+    return list_.Ask(question);
 }
 
 TClientRecord TForm3Commands::ReadClient(TRecordPosition position) {

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <stdexcept>
+#include <string_view>
 
 #include "ClientStore.h"
 #include "ListWindowView.h"
@@ -35,6 +36,10 @@ class TForm3Commands {
     TClientRecord ReadClient(TRecordPosition position);
     // The record of the current grid row.
     TRecordPosition CurrentPosition() const;
+    // After a change that found the record changed meanwhile (now): an erased one is told with
+    // erasedMeanwhile and ends the command; otherwise question asks whether to go on with now.
+    bool GoOnWith(const TClientRecord& now, std::string_view erasedMeanwhile,
+                  const TQuestion& question);
     // Runs change of the record at position and shows what it left there: in its row, or in a
     // whole new load when the change found the file replaced meanwhile.
     TClientFile::TChange Change(TRecordPosition position,

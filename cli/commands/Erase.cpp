@@ -45,11 +45,9 @@ int RunErase(const TCliArguments& arguments) {
             Tr("erase asks before it erases, and standard input is no terminal; "
                "give --yes to erase without asking")};
     }
-    const std::string& path = arguments.Positional(0);
     const std::int64_t number = arguments.PositionalNumber(1);
     TClientFile file;
-    file.Open(path);
-    const std::optional<TClientRecord> record = RecordOfNumber(file, path, number);
+    const std::optional<TClientRecord> record = OpenRecordOf(file, arguments, TOpenMode::ReadWrite);
     if (!record) {
         return ExitFailed;
     }
@@ -57,12 +55,5 @@ int RunErase(const TCliArguments& arguments) {
         PrintError(Tr("nothing was erased."));
         return ExitFailed;
     }
-    const TClientFile::TChange change = file.Erase(number - 1, *record);
-    if (!change.written) {
-        TellChangedMeanwhile(number, change.now);
-        return ExitFailed;
-    }
-    WriteOut(Tr("record %1 erased\n", number));
-    FinishOut();
-    return ExitOk;
+    return FinishChange(file.Erase(number - 1, *record), number, Tr("record %1 erased\n", number));
 }

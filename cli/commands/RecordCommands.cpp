@@ -5,6 +5,7 @@
 #include "AnsiText.h"
 #include "CliText.h"
 #include "ClientRows.h"
+#include "CommandLine.h"
 #include "CommandSupport.h"
 
 namespace {
@@ -30,6 +31,13 @@ std::optional<TClientRecord> RecordOfNumber(TClientFile& file, const std::string
     return record;
 }
 
+std::optional<TClientRecord> OpenRecordOf(TClientFile& file, const TCliArguments& arguments,
+                                          TOpenMode mode) {
+    const std::string& path = arguments.Positional(0);
+    file.Open(path, mode);
+    return RecordOfNumber(file, path, arguments.PositionalNumber(1));
+}
+
 std::string RecordLines(const TClientRecord& record) {
     std::string lines;
     for (std::size_t i = 0; i < ClientFieldCount; ++i) {
@@ -46,15 +54,21 @@ std::string ClientInWords(const TClientRecord& record) {
               nif.empty() ? Tr("no NIF") : Tr("NIF %1", nif));
 }
 
-void TellChangedMeanwhile(std::int64_t number, const TClientRecord& now) {
-    if (IsErased(now)) {
+int FinishChange(const TClientFile::TChange& change, std::int64_t number, const std::string& done) {
+    if (change.written) {
+        WriteOut(done);
+        FinishOut();
+        return ExitOk;
+    }
+    if (IsErased(change.now)) {
         PrintError(
             Tr("record %1 was erased by another program meanwhile; nothing was written.", number));
-        return;
+        return ExitFailed;
     }
     PrintError(
         Tr("record %1 was changed by another program meanwhile; nothing was written. It "
            "holds now:",
            number));
-    std::fputs(RecordLines(now).c_str(), stderr);
+    std::fputs(RecordLines(change.now).c_str(), stderr);
+    return ExitFailed;
 }

@@ -175,11 +175,9 @@ int RunSet(const TCliArguments& arguments) {
         return ExitFailed;
     }
 
-    const std::string& path = arguments.Positional(0);
     const std::int64_t number = arguments.PositionalNumber(1);
     TClientFile file;
-    file.Open(path);
-    const std::optional<TClientRecord> record = RecordOfNumber(file, path, number);
+    const std::optional<TClientRecord> record = OpenRecordOf(file, arguments, TOpenMode::ReadWrite);
     if (!record) {
         return ExitFailed;
     }
@@ -187,12 +185,6 @@ int RunSet(const TCliArguments& arguments) {
     for (const auto& [field, text] : texts) {
         corrected.SetText(field, text);
     }
-    const TClientFile::TChange change = file.Replace(number - 1, *record, corrected);
-    if (!change.written) {
-        TellChangedMeanwhile(number, change.now);
-        return ExitFailed;
-    }
-    WriteOut(Tr("record %1 corrected\n", number));
-    FinishOut();
-    return ExitOk;
+    return FinishChange(file.Replace(number - 1, *record, corrected), number,
+                        Tr("record %1 corrected\n", number));
 }

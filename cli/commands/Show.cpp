@@ -8,11 +8,8 @@
 #include "RecordCommands.h"
 
 int RunShow(const TCliArguments& arguments) {
-    const std::string& path = arguments.Positional(0);
     TClientFile file;
-    file.Open(path, TOpenMode::ReadOnly);
-    const std::optional<TClientRecord> record =
-        RecordOfNumber(file, path, arguments.PositionalNumber(1));
+    const std::optional<TClientRecord> record = OpenRecordOf(file, arguments, TOpenMode::ReadOnly);
     if (!record) {
         return ExitFailed;
     }
