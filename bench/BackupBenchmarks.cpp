@@ -81,10 +81,7 @@ void BM_Cp(benchmark::State& state, bool memory, bool sync) {
         state.PauseTiming();
         EmptyFolder(folder);
         state.ResumeTiming();
-        failure = RunProcess("/bin/cp", {data, copy});
-        if (failure.empty() && sync) {
-            failure = RunProcess("/bin/sync", {copy});
-        }
+        failure = CopyWithCp(data, copy, sync);
         if (!failure.empty()) {
             state.SkipWithError(failure.c_str());
             return;

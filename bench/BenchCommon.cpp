@@ -99,6 +99,14 @@ std::string RunProcess(const std::string& program, const std::vector<std::string
     return {};
 }
 
+std::string CopyWithCp(const std::string& from, const std::string& to, bool synced) {
+    std::string failure = RunProcess("/bin/cp", {from, to});
+    if (failure.empty() && synced) {
+        failure = RunProcess("/bin/sync", {to});
+    }
+    return failure;
+}
+
 bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs) {
     QElapsedTimer timer;
     timer.start();

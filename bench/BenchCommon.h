@@ -63,6 +63,10 @@ std::map<std::string, double> Values(const std::string& output);
 // A line of /proc/self/status in kB ("VmHWM:", "VmRSS:").
 long StatusKb(const char* key);
 
+// cp of from to to, followed by sync of the copy when synced: the baseline a copy that the
+// store flushes is set against. Empty when both exited with 0.
+std::string CopyWithCp(const std::string& from, const std::string& to, bool synced);
+
 // Processes events until done() holds or timeoutMs have passed; returns done().
 bool ProcessEventsUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
@@ -129,6 +133,7 @@ void RegisterExchangeBenchmarks(const std::vector<std::int64_t>& counts);
 // file size past the others' (ten million) at which only these run.
 void RegisterFindBenchmarks(const std::vector<std::int64_t>& counts, std::int64_t scale);
 void RegisterBackupBenchmarks(const std::vector<std::int64_t>& counts);
+void RegisterChangeBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterStartupBenchmark(int startupRuns);
 
 // The hidden modes in which malvorin-bench runs as its own child process. Returns the exit

@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
     bench::RegisterExchangeBenchmarks(counts);
     bench::RegisterBackupBenchmarks(counts);
     bench::RegisterFindBenchmarks(counts, options.scaleRecords);
+    bench::RegisterChangeBenchmarks(counts);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // Windows go before the application object does.
