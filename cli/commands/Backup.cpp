@@ -29,6 +29,12 @@ int RunBackup(const TCliArguments& arguments) {
     std::optional<TBackupCopy> made;
     std::vector<std::string> removed;
     try {
+        {
+            // As every command's open: a change a crash left unfinished is undone first, so the
+            // copy never holds half of one.
+            TClientFile file;
+            file.Open(path, TOpenMode::ReadOnly);
+        }
         made = BackupClientFile(path, folder, TDailyBackup::LocalNow());
         if (const std::optional<std::int64_t> keep = arguments.Number("--keep")) {
             removed = RemoveOldBackups(folder, std::filesystem::path(path).filename().string(),

@@ -3,11 +3,13 @@
 // poppler's pdftotext and pdfinfo.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "ClientDataGenerator.h"
 #include "ClientRecord.h"
 #include "ClientStore.h"
+#include "Journal.h"
 
 namespace {
 
@@ -78,6 +81,36 @@ TEST_F(BackupTest, ABackupGoesIntoTheDailyBackupsFolderWithItsSha256) {
     EXPECT_EQ(verified.out, path + ": intact (records: 2)\n");
     const CliRun portuguese = companion({"verify", path}, "LANG=pt_PT.UTF-8");
     EXPECT_EQ(portuguese.out, path + ": intacta (registos: 2)\n");
+}
+
+TEST_F(BackupTest, ABackupUndoesFirstAChangeACrashLeftUnfinished) {
+    makeDataFile(data(), {Stored(Joao), {"2", "Rui"}});
+    const std::string before = readFile(data());
+    // A correction of the second client stopped by a crash after its write: its journal holds
+    // the record's old bytes, the file already some new ones.
+    struct stat status {};
+    ASSERT_EQ(::stat(data().c_str(), &status), 0);
+    const TUndo undo{TJournalKind::Record, std::uint64_t(status.st_ino),
+                     std::int64_t(ClientRecordSize), std::int64_t(before.size()),
+                     std::vector<unsigned char>(before.begin() + ClientRecordSize,
+                                                before.begin() + 2 * ClientRecordSize)};
+    const std::vector<unsigned char> journal = EncodeJournal(undo);
+    const std::string journalPath = JournalPath(std::filesystem::canonical(data()).string());
+    std::ofstream(journalPath, std::ios::binary)
+        .write(reinterpret_cast<const char*>(journal.data()), std::streamsize(journal.size()));
+    {
+        std::fstream file(data(), std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(std::streamoff(ClientRecordSize) + 2);
+        file.write("Half", 4);
+    }
+    ASSERT_NE(readFile(data()), before);
+
+    std::filesystem::create_directory(inDir("copies"));
+    const CliRun made = companion({"backup", data(), inDir("copies")});
+    ASSERT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(readFile(BackupPath(made)), before);
+    EXPECT_EQ(readFile(data()), before);
+    EXPECT_FALSE(std::filesystem::exists(journalPath));
 }
 
 TEST_F(BackupTest, KeepRemovesTheOldestBackupsOfThatFileOnly) {
