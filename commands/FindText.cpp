@@ -1,6 +1,6 @@
 #include "FindText.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -71,11 +71,6 @@ constexpr std::size_t PhoneWithCountryDigits = 12;
 
 const std::array<unsigned char, 256>& FindFoldTable() {
     return FoldTable;
-}
-
-bool IsErasedRecord(const TClientRecord& record) {
-    return std::all_of(record.bytes.begin(), record.bytes.end(),
-                       [](unsigned char b) { return b == 0; });
 }
 
 TFindText::TFindText(std::string_view text) {

@@ -32,9 +32,6 @@
 // lower-case letter; every other byte stays itself.
 const std::array<unsigned char, 256>& FindFoldTable();
 
-// Every byte of the record is zero: a record that was erased.
-bool IsErasedRecord(const TClientRecord& record);
-
 // The workspace of one thread's finds: the record's texts prepared for the comparison. Reused
 // from one run of records to the next.
 struct TFindWorkspace {
@@ -94,7 +91,7 @@ void TFindText::FindIn(const TClientRecord* records, std::size_t count, TFindWor
     }
     if (kind_ == TKind::Everything) {
         for (std::size_t k = 0; k < count; ++k) {
-            if (!IsErasedRecord(records[k])) {
+            if (!IsErased(records[k])) {
                 found(k);
             }
         }
