@@ -33,6 +33,21 @@ const unsigned char* RecordBytesOf(const std::vector<TClientRecord>& records) {
     return reinterpret_cast<const unsigned char*>(records.data());
 }
 
+// The real file behind path, beside which the journal goes. A file opened through a name that
+// leads to no name of its own (a /proc/self/fd link to a file that has none, a file removed
+// or renamed just after it was opened) keeps its files beside the path as given: a change
+// there then fails for want of a journal, and reading is as for any file.
+std::string RealFileOf(const std::string& path) {
+    try {
+        return ResolvedPath(path);
+    } catch (const ClientFileError& error) {
+        if (error.Code() != IoFileNotFound) {
+            throw;
+        }
+        return path;
+    }
+}
+
 // A change that finds the file replaced again each time it has opened the new one gives up
 // after this many tries rather than chase a file that never holds still.
 constexpr int MaxReopens = 100;
@@ -102,7 +117,7 @@ void TClientFile::Open(const std::string& path, TOpenMode mode) {
     }
     const int fd = OpenRegularFile(path, mode == TOpenMode::ReadWrite);
     try {
-        realPath_ = ResolvedPath(path);
+        realPath_ = RealFileOf(path);
     } catch (...) {
         CloseFlushed(fd);
         throw;
@@ -134,7 +149,7 @@ void TClientFile::Reopen() {
     const int fd = OpenRegularFile(path_, writable_);
     std::string real;
     try {
-        real = ResolvedPath(path_);
+        real = RealFileOf(path_);
     } catch (...) {
         CloseFlushed(fd);
         throw;

@@ -2,6 +2,7 @@
 // the list is loaded and a client picked, and afterwards a normal data file still works. Every
 // step either reads the file as the format says or fails with a clear code; none waits.
 
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -207,6 +208,16 @@ const std::vector<TStrangeCase>& Cases() {
          },
          "",
          {"Rui", "Eva", NewName}},
+        {"file with no name, through its /proc/self/fd link",
+         [](const TDataFolder&) {
+             // Left open for the rest of the run: the link names it while the descriptor lives.
+             const int fd = ::memfd_create("no-name.dat", MFD_CLOEXEC);
+             const std::string bytes = RecordBytes(MakeRecord("7", "Rui"));
+             EXPECT_EQ(::write(fd, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+             return "/proc/self/fd/" + std::to_string(fd);
+         },
+         "",
+         {"Rui", NewName}},
         {"0-byte file",
          [](const TDataFolder& f) { return f.Make("empty.dat", {}); },
          "",
