@@ -17,6 +17,7 @@
 #include <array>
 #include <functional>
 
+#include "ActionCommand.h"
 #include "AnsiText.h"
 #include "ClientGridModel.h"
 #include "ClientPrinter.h"
@@ -239,8 +240,9 @@ void TForm3::BuildGrid() {
         grid->addAction(action);
     }
     connect(Corrigircliente1, &QAction::triggered, this,
-            [this] { commands_.Corrigircliente1Click(); });
-    connect(Apagarcliente1, &QAction::triggered, this, [this] { commands_.Apagarcliente1Click(); });
+            [this] { RunActionCommand([this] { commands_.Corrigircliente1Click(); }); });
+    connect(Apagarcliente1, &QAction::triggered, this,
+            [this] { RunActionCommand([this] { commands_.Apagarcliente1Click(); }); });
     // An erased client's row offers neither; the keys say why when pressed on it.
     connect(PopupMenu1, &QMenu::aboutToHide, this, [this] {
         Corrigircliente1->setEnabled(true);
