@@ -262,7 +262,7 @@ TEST_F(Form3ChangeTest, TheErasureIsAskedWithCancelarAsTheDefaultAndEscape) {
                              "recuperados."));
     EXPECT_EQ(OnDisk(1), MakeRecord(clients_[1])) << "Enter or Escape erased";
 
-    answers = {[this](QMessageBox& box) { PressButtonNamed(box, QStringLiteral("Apagar")); }};
+    answers = {[](QMessageBox& box) { PressButtonNamed(box, QStringLiteral("Apagar")); }};
     RightClickShownRow(1);
     Choose("Apagarcliente1");
     EXPECT_TRUE(IsErased(OnDisk(1)));
@@ -318,7 +318,7 @@ TEST_F(Form3ChangeTest, ErasingThePickedNameLeavesNothingPicked) {
     Show();
     Type(QStringLiteral("Car"));
     ASSERT_EQ(Names()->SelectedIndex(), 2);
-    answers = {[this](QMessageBox& box) { PressButtonNamed(box, QStringLiteral("Apagar")); }};
+    answers = {[](QMessageBox& box) { PressButtonNamed(box, QStringLiteral("Apagar")); }};
     FocusRow(2);
     QTest::keyClick(Grid(), Qt::Key_Delete);
     ASSERT_TRUE(IsErased(OnDisk(2)));
