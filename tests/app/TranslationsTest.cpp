@@ -48,6 +48,9 @@ TEST(QtTranslationsTest, QtsOwnTextsArePortugueseWhileInstalled) {
             {"QFileDialog", "&Open", "&Abrir"},
             // The program's own correction of Debian's "FIcheiros do tipo:".
             {"QFileDialog", "Files of type:", "Ficheiros do tipo:"},
+            // And of the Brazilian "arquivo" the print dialog's texts fall back to.
+            {"QPrintDialog", "Print to File (PDF)", "Imprimir para ficheiro (PDF)"},
+            {"QPrintWidget", "Output &file:", "Ficheiro de &sa\u00edda:"},
             {"QPlatformTheme", "Cancel", "Cancelar"},
             {"QPlatformTheme", "OK", "OK"},
             {"QLineEdit", "&Undo", "&Desfazer"},
