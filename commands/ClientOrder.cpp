@@ -295,6 +295,20 @@ TSortKey SortKeyOf(TClientField field) {
     }
 }
 
+int CompareSortTexts(std::string_view a, std::string_view b, TSortKey key) {
+    if (key == TSortKey::Collated) {
+        return PortugueseCollator().compare(FromAnsi(a), FromAnsi(b));
+    }
+    std::string digitsA;
+    std::string digitsB;
+    DigitsOf(a, digitsA);
+    DigitsOf(b, digitsB);
+    if (digitsA.size() != digitsB.size()) {
+        return digitsA.size() < digitsB.size() ? -1 : 1;
+    }
+    return digitsA.compare(digitsB);
+}
+
 TPackedNames ReadColumn(const TClientFile& file, TRecordPosition count, TClientField field) {
     // Parts of the file read on threads of their own, each a whole number of marks long so that
     // they join without copying.

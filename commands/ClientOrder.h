@@ -8,6 +8,7 @@
 // direction.
 
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "ClientStore.h"
@@ -26,6 +27,10 @@ enum class TSortKey { Collated, Digits };
 TSortKey SortKeyOf(TClientField field);
 
 using TRowOrder = std::vector<std::uint32_t>;
+
+// How text a compares with text b in the ascending order of key, as SortRows orders them:
+// negative when a comes first, 0 when they sort alike, positive when b comes first.
+int CompareSortTexts(std::string_view a, std::string_view b, TSortKey key);
 
 // The texts of one field of the records [0, count) of file, in file order (fewer when the file
 // is shorter), read a run of records per read without moving the file's position. A failing

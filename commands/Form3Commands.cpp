@@ -88,6 +88,9 @@ void TForm3Commands::FormActivate() {
     list_.ShowRecordsOf(file_);
     list_.SetRowCount(static_cast<int>(shown) + 1);
     list_.LoadNames(std::make_unique<TNameLoad>(file_, shown));
+    if (records > MaxListRows) {
+        main_.ShowInfoMessage(ListCutMessage(records, MaxListRows));
+    }
 }
 
 void TForm3Commands::BitBtn1Click() {
@@ -98,6 +101,9 @@ void TForm3Commands::BitBtn1Click() {
 }
 
 void TForm3Commands::StringGrid1DblClick() {
+    if (NoClientShown()) {
+        return;
+    }
     CopyDetails(ReadClient(CurrentPosition()), main_);
 }
 
@@ -106,6 +112,9 @@ void TForm3Commands::BitBtn2Click() {
 }
 
 void TForm3Commands::Corrigircliente1Click() {
+    if (NoClientShown()) {
+        return;
+    }
     const TRecordPosition position = CurrentPosition();
     TClientRecord shown = ReadClient(position);
     for (;;) {
@@ -126,6 +135,9 @@ void TForm3Commands::Corrigircliente1Click() {
 }
 
 void TForm3Commands::Apagarcliente1Click() {
+    if (NoClientShown()) {
+        return;
+    }
     const TRecordPosition position = CurrentPosition();
     TClientRecord named = ReadClient(position);
     if (!list_.Ask(EraseQuestion(named))) {
@@ -159,6 +171,10 @@ TClientRecord TForm3Commands::ReadClient(TRecordPosition position) {
         throw TErasedClientError();
     }
     return record;
+}
+
+bool TForm3Commands::NoClientShown() const {
+    return list_.CurrentRow() < 0;
 }
 
 TRecordPosition TForm3Commands::CurrentPosition() const {

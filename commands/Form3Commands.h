@@ -36,6 +36,8 @@ class TForm3Commands {
     TClientRecord ReadClient(TRecordPosition position);
     // The record of the current grid row.
     TRecordPosition CurrentPosition() const;
+    // The grid shows no client (a find that found none): the row's commands do nothing.
+    bool NoClientShown() const;
     // After a change that found the record changed meanwhile (now): an erased one is told with
     // erasedMeanwhile and ends the command; otherwise question asks whether to go on with now.
     bool GoOnWith(const TClientRecord& now, std::string_view erasedMeanwhile,

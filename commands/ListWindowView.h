@@ -2,6 +2,7 @@
 // What the list commands need from the client list window. TForm3 provides it on its grid and
 // name list; tests hand in a fake.
 
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +20,10 @@ struct TQuestion {
 
     friend bool operator==(const TQuestion&, const TQuestion&) = default;
 };
+
+// The most clients a list window's grid shows: its rows are placed at int pixel positions, which
+// rows of a few dozen pixels would overflow past it. A find reaches the others.
+inline constexpr int MaxListRows = std::numeric_limits<int>::max() / 64 - 1;
 
 class ListWindowView {
   public:
@@ -38,8 +43,10 @@ class ListWindowView {
     // before. Rows at or past the row count are not shown.
     virtual void ShowRecordsOf(const TClientFile& file) = 0;
     virtual void SetRowCount(int rows) = 0;
-    // The grid's current row as a position in the file's order (the row's logical index, so
-    // rows the user dragged elsewhere still name their own record).
+    // The grid's current row as the number its row shows: its record's position + 1, whatever
+    // a find or a sort shows and wherever the user dragged the row; 0 for the header row once it
+    // is an ordinary row; -1 when the grid shows no client to be current (a find that found
+    // none).
     virtual int CurrentRow() const = 0;
 
     // The name list: clearing empties its items and its edit text.

@@ -31,3 +31,17 @@ std::string BackupFailedMessage(const std::string& dataPath, const std::string& 
            " n\xE3o foi feita em " + Shown(QFile::decodeName(QByteArray::fromStdString(folder))) +
            ": " + std::string(reason);
 }
+
+std::string ClientCountText(std::int64_t count) {
+    return std::to_string(count) + (count == 1 ? " cliente" : " clientes");
+}
+
+std::string CutClientCountText(std::int64_t count, std::int64_t shown) {
+    return ClientCountText(count) + " (a lista mostra os primeiros " + std::to_string(shown) + ")";
+}
+
+std::string ListCutMessage(std::int64_t records, std::int64_t shown) {
+    return "Este ficheiro tem " + std::to_string(records) + " clientes, e a lista mostra os " +
+           "primeiros " + std::to_string(shown) +
+           ". Os restantes encontram-se com Procurar (Ctrl+F).";
+}

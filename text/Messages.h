@@ -1,6 +1,7 @@
 #pragma once
 // The program's own texts (Windows-1252 bytes) and the error box's text rule.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,17 @@ inline constexpr std::string_view ErasedMeanwhileNotSaved =
     "foi gravada.";
 inline constexpr std::string_view ErasedMeanwhile =
     "Este cliente j\xE1 tinha sido apagado entretanto (por exemplo noutro posto).";
+
+// The list window's find bar, and how many clients the list shows.
+inline constexpr std::string_view FindLabel = "Procurar:";
+inline constexpr std::string_view FindCloseName = "Fechar a procura";
+// "1 cliente", "0 clientes", "25 clientes".
+std::string ClientCountText(std::int64_t count);
+// The count of a list with more clients than the grid shows: "... (a lista mostra os primeiros
+// 33554430)".
+std::string CutClientCountText(std::int64_t count, std::int64_t shown);
+// A file with more clients than the list shows: told when the list is loaded.
+std::string ListCutMessage(std::int64_t records, std::int64_t shown);
 
 // The error box shows a failure's message with a "." appended when the message is not empty
 // and its last byte sorts after "."; otherwise unchanged.

@@ -10,15 +10,9 @@
 #include "AnsiText.h"
 #include "Messages.h"
 
-namespace {
-
-// Views place rows at int pixel positions; beyond this many rows of a few dozen pixels they
-// would overflow. Rows past it are not shown.
-constexpr int MaxGridRows = std::numeric_limits<int>::max() / 64;
-
-}  // namespace
-
-TClientGridModel::TClientGridModel(QObject* parent) : QAbstractTableModel(parent) {}
+TClientGridModel::TClientGridModel(QObject* parent) : QAbstractTableModel(parent) {
+    ownRows_.ShowAll(InitialRowCount - 1);
+}
 
 void TClientGridModel::SetHeaderCell(int column, std::string_view text) {
     if (column < 1 || column >= GridColumnCount) {
@@ -29,7 +23,7 @@ void TClientGridModel::SetHeaderCell(int column, std::string_view text) {
 }
 
 void TClientGridModel::ShowRecordsOf(const TClientFile& file) {
-    file_ = file.ShareForReading();
+    file_ = std::shared_ptr<const TClientFile>(file.ShareForReading());
     ForgetRows();
     Record(1);  // the first screen of rows, read while the load runs
     dirty_ = true;
@@ -38,21 +32,57 @@ void TClientGridModel::ShowRecordsOf(const TClientFile& file) {
 void TClientGridModel::ForgetRows() {
     for (TPage& page : pages_) {
         page.first = TPage::Unused;
-        page.whole = 0;
     }
 }
 
 void TClientGridModel::SetRowCount(int rows) {
-    gridRows_ = std::clamp(rows, 1, MaxGridRows);
+    gridRows_ = std::max(rows, 1);
+    ownRows_.ShowAll(gridRows_ - 1);
     if (gridRows_ == 1) {
         headerFixed_ = false;
     }
     dirty_ = true;
 }
 
+void TClientGridModel::ShowRows(const TShownRows* rows) {
+    const bool wasAll = rows_->All();
+    rows_ = rows != nullptr ? rows : &ownRows_;
+    // Pages of rows in file order hold the same records in any map of every record.
+    if (!(wasAll && rows_->All())) {
+        ForgetRows();
+    }
+    dirty_ = true;
+}
+
+void TClientGridModel::RowsChanged(bool appended) {
+    ForgetRows();
+    const int rows = ModelRowsFor(headerFixed_);
+    if (appended && headerFixed_ == shownHeaderFixed_ && rows >= shownModelRows_) {
+        if (rows > shownModelRows_) {
+            beginInsertRows(QModelIndex(), shownModelRows_, rows - 1);
+            shownModelRows_ = rows;
+            endInsertRows();
+        }
+        return;
+    }
+    Publish(true);
+}
+
+bool TClientGridModel::Cut() const {
+    return rows_->Count() > MaxGridRows - 1;
+}
+
+TRecordPosition TClientGridModel::RecordPosition(int gridRow) const {
+    return gridRow >= 1 ? rows_->RecordAt(gridRow - 1) : -1;
+}
+
+int TClientGridModel::GridRowOf(TRecordPosition position) const {
+    const std::int64_t row = rows_->RowOf(position);
+    return row >= 0 && row < MaxGridRows - 1 ? static_cast<int>(row) + 1 : -1;
+}
+
 bool TClientGridModel::PublishNeedsReset() const {
-    return ModelRowsFor(gridRows_, headerFixed_) != shownModelRows_ ||
-           headerFixed_ != shownHeaderFixed_;
+    return ModelRowsFor(headerFixed_) != shownModelRows_ || headerFixed_ != shownHeaderFixed_;
 }
 
 void TClientGridModel::Publish(bool restartRowOrder) {
@@ -63,7 +93,7 @@ void TClientGridModel::Publish(bool restartRowOrder) {
     }
     if (PublishNeedsReset()) {
         beginResetModel();
-        shownModelRows_ = ModelRowsFor(gridRows_, headerFixed_);
+        shownModelRows_ = ModelRowsFor(headerFixed_);
         shownHeaderFixed_ = headerFixed_;
         endResetModel();
     } else if (dirty_) {
@@ -78,17 +108,19 @@ void TClientGridModel::Publish(bool restartRowOrder) {
 }
 
 void TClientGridModel::ShowChangedRecord(std::int64_t position, const TClientRecord& record) {
-    const std::int64_t first = position - position % static_cast<std::int64_t>(PageRecords);
+    const int gridRow = GridRowOf(position);
+    if (gridRow < 0) {
+        return;
+    }
+    const std::int64_t row = gridRow - 1;
+    const std::int64_t first = row - row % static_cast<std::int64_t>(PageRecords);
     for (TPage& page : pages_) {
-        const auto slot = static_cast<std::size_t>(position - first);
-        if (page.first == first && slot < page.whole) {
+        const auto slot = static_cast<std::size_t>(row - first);
+        if (page.first == first && page.whole[slot]) {
             page.records[slot] = record;
         }
     }
-    if (position < 0 || position >= std::numeric_limits<int>::max()) {
-        return;
-    }
-    const int modelRow = ModelRow(static_cast<int>(position) + 1);
+    const int modelRow = ModelRow(gridRow);
     if (modelRow >= 0 && modelRow < shownModelRows_) {
         emit dataChanged(index(modelRow, 0), index(modelRow, columnCount() - 1));
         emit headerDataChanged(Qt::Vertical, modelRow, modelRow);
@@ -96,15 +128,16 @@ void TClientGridModel::ShowChangedRecord(std::int64_t position, const TClientRec
 }
 
 const TClientRecord* TClientGridModel::Record(int gridRow) const {
-    if (gridRow < 1) {
+    if (gridRow < 1 || gridRow - 1 >= rows_->Count()) {
         return nullptr;
     }
-    const auto position = static_cast<std::int64_t>(gridRow) - 1;
-    const std::int64_t first = position - position % static_cast<std::int64_t>(PageRecords);
-    const auto slot = static_cast<std::size_t>(position - first);
+    const auto row = static_cast<std::int64_t>(gridRow) - 1;
+    const std::int64_t first = row - row % static_cast<std::int64_t>(PageRecords);
+    const auto slot = static_cast<std::size_t>(row - first);
     TPage* page = nullptr;
     for (TPage& kept : pages_) {
-        if (kept.first == first) {
+        // A page read while the rows ended in it holds only the rows there were.
+        if (kept.first == first && slot < kept.read) {
             page = &kept;
             break;
         }
@@ -113,20 +146,27 @@ const TClientRecord* TClientGridModel::Record(int gridRow) const {
         if (file_ == nullptr) {
             return nullptr;
         }
-        page = &*std::min_element(pages_.begin(), pages_.end(), [](const TPage& a, const TPage& b) {
-            return a.lastUse < b.lastUse;
+        page = &*std::min_element(pages_.begin(), pages_.end(), [first](const TPage& a,
+                                                                        const TPage& b) {
+            // A short page of the same rows is read again in its place.
+            return std::pair(a.first != first, a.lastUse) < std::pair(b.first != first, b.lastUse);
         });
         page->first = first;
+        const auto count = static_cast<std::size_t>(
+            std::min<std::int64_t>(rows_->Count() - first, std::int64_t(PageRecords)));
+        page->read = count;
+        page->whole.fill(false);
         try {
-            page->whole = file_->ReadRecordsAt(first, std::span(page->records));
+            rows_->Read(*file_, first, std::span(page->records.data(), count),
+                        std::span(page->whole.data(), count));
         } catch (const ClientFileError&) {
             // A file that can no longer be read (closed, a failing disk) shows its rows empty;
             // picking one tells why.
-            page->whole = 0;
+            page->whole.fill(false);
         }
     }
     page->lastUse = ++uses_;
-    return slot < page->whole ? &page->records[slot] : nullptr;
+    return page->whole[slot] ? &page->records[slot] : nullptr;
 }
 
 QString TClientGridModel::Cell(int gridColumn, int gridRow) const {
@@ -136,7 +176,8 @@ QString TClientGridModel::Cell(int gridColumn, int gridRow) const {
     // A row of a load always names its record, also while the record cannot be read; before
     // the first load no row names one.
     if (gridColumn == 0) {
-        return file_ != nullptr ? QString::number(gridRow) : QString();
+        const TRecordPosition position = RecordPosition(gridRow);
+        return file_ != nullptr && position >= 0 ? QString::number(position + 1) : QString();
     }
     const TClientRecord* record = Record(gridRow);
     if (record == nullptr) {
@@ -165,8 +206,9 @@ QVariant TClientGridModel::ErasedRole(int role) const {
     }
 }
 
-int TClientGridModel::ModelRowsFor(int gridRows, bool headerFixed) const {
-    return headerFixed ? gridRows - 1 : gridRows;
+int TClientGridModel::ModelRowsFor(bool headerFixed) const {
+    const auto rows = static_cast<int>(std::min<std::int64_t>(rows_->Count(), MaxGridRows - 1));
+    return headerFixed ? rows : rows + 1;
 }
 
 bool TClientGridModel::Valid(const QModelIndex& index) const {

@@ -2,7 +2,10 @@
 // The cells of the client list's grid as a Qt table model.
 //
 // The grid has nine columns: column 0 holds the row numbers, columns 1 ... 8 a record's fields
-// in record order. Row 0 holds the column headers, row r >= 1 record r - 1 of the file.
+// in record order. Row 0 holds the column headers, row r >= 1 the record of shown row r - 1 of
+// the row map (TShownRows): record r - 1 of the file while it shows every record, a found or
+// sorted client otherwise. A row's number is always its own record's (position + 1), so a row
+// names the same client whatever the map and wherever the user drags the row.
 //
 // Against Qt's model: grid columns 1 ... 8 are model columns 0 ... 7, and grid column 0 is the
 // vertical header. While the header row is fixed, grid row 0 is the horizontal header and grid
@@ -21,12 +24,15 @@
 #include <QAbstractTableModel>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "ClientRecord.h"
 #include "ClientStore.h"
+#include "ListWindowView.h"
+#include "ShownRows.h"
 
 class TClientGridModel : public QAbstractTableModel {
     Q_OBJECT
@@ -34,6 +40,9 @@ class TClientGridModel : public QAbstractTableModel {
   public:
     static constexpr int GridColumnCount = 1 + static_cast<int>(ClientFieldCount);
     static constexpr int InitialRowCount = 5;
+    // Views place rows at int pixel positions; beyond this many rows of a few dozen pixels they
+    // would overflow. Rows of the map past it are not shown (Cut tells).
+    static constexpr int MaxGridRows = MaxListRows + 1;
 
     explicit TClientGridModel(QObject* parent = nullptr);
 
@@ -47,8 +56,20 @@ class TClientGridModel : public QAbstractTableModel {
     // files), and the rows then stay as they were.
     void ShowRecordsOf(const TClientFile& file);
     // Grid rows including the header row; at least 1. A count of 1 makes the header row an
-    // ordinary row for the rest of the model's life.
+    // ordinary row for the rest of the model's life. The model's own row map then shows every
+    // record [0, rows - 1) in file order (unless ShowRows gave it another).
     void SetRowCount(int rows);
+    // The rows follow rows from now on (it must outlive the model, or the next ShowRows);
+    // nullptr: the model's own map again. Publish tells the views.
+    void ShowRows(const TShownRows* rows);
+    // The map's rows changed: appended only when rows were added at its end and the others
+    // kept. Tells the views at once: of the rows added, or by a reset that forgets rows moved by
+    // the user.
+    void RowsChanged(bool appended);
+    // The row map holds more rows than the grid shows.
+    bool Cut() const;
+    // The rows the map holds.
+    std::int64_t MapRows() const { return rows_->Count(); }
     // The record at position is now record (a correction or an erasure): its row shows it at
     // once, the views told of that row alone.
     void ShowChangedRecord(std::int64_t position, const TClientRecord& record);
@@ -63,6 +84,12 @@ class TClientGridModel : public QAbstractTableModel {
 
     // The handle the rows are read through; nothing before the first ShowRecordsOf.
     const TClientFile* ShownFile() const { return file_.get(); }
+    const std::shared_ptr<const TClientFile>& SharedFile() const { return file_; }
+    const TShownRows& Rows() const { return *rows_; }
+    // The record position grid row gridRow shows; -1 for the header row and past the rows.
+    TRecordPosition RecordPosition(int gridRow) const;
+    // The grid row showing the record at position; -1 when none does.
+    int GridRowOf(TRecordPosition position) const;
 
     int GridRowCount() const { return gridRows_; }
     // Grid row gridRow shows an erased record.
@@ -85,10 +112,11 @@ class TClientGridModel : public QAbstractTableModel {
     static constexpr std::size_t KeptPages = 8;
     struct TPage {
         static constexpr std::int64_t Unused = -1;
-        std::int64_t first = Unused;  // record position of its first record
-        std::size_t whole = 0;        // records that were whole in the file when read
+        std::int64_t first = Unused;  // the shown row of its first record
+        std::size_t read = 0;         // rows read from first on
         std::uint64_t lastUse = 0;
         std::array<TClientRecord, PageRecords> records;
+        std::array<bool, PageRecords> whole{};  // whole in the file when read
     };
 
     // The record grid row gridRow >= 1 shows; nullptr when there is none.
@@ -99,10 +127,12 @@ class TClientGridModel : public QAbstractTableModel {
     QString Cell(int gridColumn, int gridRow) const;
     // What a cell of an erased record's row shows for role.
     QVariant ErasedRole(int role) const;
-    int ModelRowsFor(int gridRows, bool headerFixed) const;
+    int ModelRowsFor(bool headerFixed) const;
 
     std::array<std::string, GridColumnCount> header_;
-    std::unique_ptr<TClientFile> file_;  // nothing: no rows have been shown yet
+    std::shared_ptr<const TClientFile> file_;  // nothing: no rows have been shown yet
+    TShownRows ownRows_;
+    const TShownRows* rows_ = &ownRows_;
     mutable std::array<TPage, KeptPages> pages_;
     mutable std::uint64_t uses_ = 0;
 

@@ -2,54 +2,42 @@
 
 #include <algorithm>
 
-namespace {
-
-// A row count of the grid's model as a number of clients: without its fixed header row the
-// grid's model row 0 holds the headers.
-std::int64_t Clients(const TClientGridModel& grid) {
-    return std::max(0, grid.rowCount() - (grid.HeaderRowFixed() ? 0 : 1));
-}
-
-}  // namespace
-
 TGridRows::TGridRows(const TClientGridModel& grid, const QHeaderView& rows)
     : grid_(grid), rows_(rows) {
     if (grid.ShownFile() != nullptr) {
-        file_.emplace(*grid.ShownFile(), Clients(grid));
+        // Without its fixed row the grid's model row 0 holds the headers.
+        count_ = std::max(0, grid.rowCount() - (grid.HeaderRowFixed() ? 0 : 1));
     }
 }
 
-std::int64_t TGridRows::Count() const {
-    return file_ ? file_->Count() : 0;
-}
-
-std::int64_t TGridRows::RecordAt(std::int64_t place) const {
+int TGridRows::GridRowAt(std::int64_t place) const {
     // Model rows in the order shown; an unfixed header row is one of them and is skipped.
     int visual = int(place);
     if (!grid_.HeaderRowFixed() && visual >= rows_.visualIndex(0)) {
         ++visual;
     }
-    return grid_.GridRow(rows_.logicalIndex(visual)) - 1;
+    return grid_.GridRow(rows_.logicalIndex(visual));
 }
 
 void TGridRows::Read(std::int64_t first, std::span<TClientRecord> records) const {
-    if (!file_) {
+    if (count_ == 0) {
         return;
     }
+    const TClientFile& file = *grid_.ShownFile();
     if (!rows_.sectionsMoved()) {
-        file_->Read(first, records);
+        grid_.Rows().Read(file, first, records);
         return;
     }
-    // Runs of rows that still follow each other in the file are read in one go.
+    // Runs of rows that still follow each other in the grid's map are read in one go.
     std::size_t done = 0;
     while (done < records.size()) {
-        const std::int64_t start = RecordAt(first + std::int64_t(done));
+        const int start = GridRowAt(first + std::int64_t(done));
         std::size_t run = 1;
         while (done + run < records.size() &&
-               RecordAt(first + std::int64_t(done + run)) == start + std::int64_t(run)) {
+               GridRowAt(first + std::int64_t(done + run)) == start + int(run)) {
             ++run;
         }
-        file_->Read(start, records.subspan(done, run));
+        grid_.Rows().Read(file, start - 1, records.subspan(done, run));
         done += run;
     }
 }

@@ -1,21 +1,29 @@
 #include "Unit3.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyle>
 #include <QTableView>
+#include <QTimer>
+#include <QToolButton>
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <limits>
 
 #include "ActionCommand.h"
 #include "AnsiText.h"
@@ -34,6 +42,11 @@ namespace {
 
 constexpr QSize ClientSize(607, 389);
 constexpr int RowHeight = 24;
+// The find bar lies over the grid's bottom edge, as wide as the grid: no control moves for it.
+constexpr QRect FindBarGeometry(24, 329, 553, 24);
+// What a find or a sort handed over is taken at once after this long without, else this long
+// after the last take.
+constexpr int TakeInterval = 40;
 constexpr std::array<int, TClientGridModel::GridColumnCount> ColumnWidths = {64, 64, 195, 128, 207,
                                                                              87, 86, 172, 222};
 
@@ -45,6 +58,9 @@ class TStringGrid : public QTableView {
   public:
     using QTableView::QTableView;
     std::function<void()> onDoubleClick;
+
+    // Rows are kept clear of the bottom margin (under the find bar while it is shown).
+    void SetBottomMargin(int margin) { setViewportMargins(0, 0, 0, margin); }
     std::function<void(const QPoint& globalPosition)> onRowMenu;
 
     // Where the current row's menu opens from the keyboard: below the current cell, or at the
@@ -130,7 +146,12 @@ TForm3::TForm3(MainWindowView& main, TClientFile& file, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       grid_(new TClientGridModel(this)),
-      commands_(*this, main, file) {
+      commands_(*this, main, file),
+      // The find's and the sort's threads only post their word; it is taken on this thread.
+      query_([this] {
+          QMetaObject::invokeMethod(this, [this] { ScheduleTake(); }, Qt::QueuedConnection);
+      }),
+      takeTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Base de Dados"));
     setWindowModality(Qt::ApplicationModal);
@@ -139,6 +160,8 @@ TForm3::TForm3(MainWindowView& main, TClientFile& file, QWidget* parent)
     // Before the name box is made: its accessibility is asked for when it is first announced.
     InstallNamedComboBoxAccessibility();
     BuildControls();
+    takeTimer_->setSingleShot(true);
+    connect(takeTimer_, &QTimer::timeout, this, &TForm3::TakeQuery);
 }
 
 TForm3::~TForm3() {
@@ -170,6 +193,175 @@ void TForm3::BuildControls() {
     auto* print = new QShortcut(QKeySequence::Print, this);
     print->setObjectName(QStringLiteral("PrintShortcut"));
     connect(print, &QShortcut::activated, this, &TForm3::PrintClients);
+
+    BuildFindBar();
+}
+
+void TForm3::BuildFindBar() {
+    FindBar = new QFrame(this);
+    FindBar->setObjectName(QStringLiteral("FindBar"));
+    FindBar->setGeometry(FindBarGeometry);
+    FindBar->setFrameShape(QFrame::StyledPanel);
+    FindBar->setAutoFillBackground(true);
+    auto* layout = new QHBoxLayout(FindBar);
+    layout->setContentsMargins(4, 1, 1, 1);
+    layout->setSpacing(6);
+    auto* label = new QLabel(FromAnsi(FindLabel), FindBar);
+    label->setObjectName(QStringLiteral("FindLabel"));
+    FindEdit = new QLineEdit(FindBar);
+    FindEdit->setObjectName(QStringLiteral("FindEdit"));
+    label->setBuddy(FindEdit);
+    FindCount = new QLabel(FindBar);
+    FindCount->setObjectName(QStringLiteral("FindCount"));
+    FindClose = new QToolButton(FindBar);
+    FindClose->setObjectName(QStringLiteral("FindClose"));
+    FindClose->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+    FindClose->setAutoRaise(true);
+    FindClose->setAccessibleName(FromAnsi(FindCloseName));
+    FindClose->setToolTip(FromAnsi(FindCloseName));
+    FindClose->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(label);
+    layout->addWidget(FindEdit, 1);
+    layout->addWidget(FindCount);
+    layout->addWidget(FindClose);
+    FindBar->hide();
+
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setObjectName(QStringLiteral("FindShortcut"));
+    connect(find, &QShortcut::activated, this, &TForm3::OpenFind);
+    auto* escape = new QShortcut(QKeySequence::Cancel, FindBar);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &TForm3::CloseFind);
+    connect(FindClose, &QToolButton::clicked, this, &TForm3::CloseFind);
+    connect(FindEdit, &QLineEdit::textEdited, this, &TForm3::FindTextEdited);
+    // Enter goes on to the clients found.
+    connect(FindEdit, &QLineEdit::returnPressed, this, [this] { StringGrid1->setFocus(); });
+}
+
+void TForm3::OpenFind() {
+    if (!FindBar->isVisible()) {
+        FindBar->show();
+        FindBar->raise();
+        // The rows stay clear of the bar.
+        const int viewportBottom =
+            StringGrid1->viewport()->mapTo(this, QPoint(0, StringGrid1->viewport()->height())).y();
+        static_cast<TStringGrid*>(StringGrid1)
+            ->SetBottomMargin(std::max(0, viewportBottom - FindBarGeometry.top()));
+        ShowCount();
+    }
+    FindEdit->setFocus(Qt::ShortcutFocusReason);
+    FindEdit->selectAll();
+}
+
+void TForm3::CloseFind() {
+    const bool focusInBar = FindBar->isAncestorOf(QApplication::focusWidget());
+    FindBar->hide();
+    static_cast<TStringGrid*>(StringGrid1)->SetBottomMargin(0);
+    FindEdit->clear();
+    if (query_.Finding()) {
+        query_.EndFind();
+        ShowQueryRows(TListQuery::TChange::Changed);
+    }
+    if (focusInBar) {
+        StringGrid1->setFocus();
+    }
+}
+
+void TForm3::FindTextEdited(const QString& text) {
+    // A character the file cannot hold is in no client.
+    const std::optional<std::string> bytes = ToAnsi(text);
+    query_.Find(bytes ? TFindText(*bytes) : TFindText::MatchingNothing());
+    // The first matches are shown as soon as they are there.
+    sinceTake_.invalidate();
+    ShowQueryRows(TListQuery::TChange::Changed);
+}
+
+void TForm3::SortByColumn(int column) {
+    if (column < 0 || column >= static_cast<int>(ClientFieldCount)) {
+        return;
+    }
+    const auto field = static_cast<TClientField>(column);
+    const TSortDirection direction =
+        NextSortDirection(field, query_.SortField(), query_.SortDirection());
+    query_.Sort(field, direction);
+    ShowSortIndicator();
+    if (direction == TSortDirection::FileOrder) {
+        ShowQueryRows(TListQuery::TChange::Changed);
+    } else {
+        // The rows stay as they are until the sort has ended; the grid says it is at work.
+        StringGrid1->viewport()->setCursor(Qt::BusyCursor);
+    }
+}
+
+void TForm3::ShowSortIndicator() {
+    QHeaderView* header = StringGrid1->horizontalHeader();
+    const TSortDirection direction = query_.SortDirection();
+    header->setSortIndicatorShown(direction != TSortDirection::FileOrder);
+    header->setSortIndicator(
+        direction != TSortDirection::FileOrder ? static_cast<int>(query_.SortField()) : -1,
+        direction == TSortDirection::Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+}
+
+void TForm3::ScheduleTake() {
+    if (takeTimer_->isActive()) {
+        return;
+    }
+    const qint64 since = sinceTake_.isValid() ? sinceTake_.elapsed() : TakeInterval;
+    takeTimer_->start(static_cast<int>(std::max<qint64>(0, TakeInterval - since)));
+}
+
+void TForm3::TakeQuery() {
+    sinceTake_.start();
+    TListQuery::TChange change = TListQuery::TChange::None;
+    std::exception_ptr failure;
+    try {
+        change = query_.Take();
+    } catch (...) {
+        failure = std::current_exception();
+        change = TListQuery::TChange::Changed;
+    }
+    if (!query_.Sorting()) {
+        StringGrid1->viewport()->unsetCursor();
+        ShowSortIndicator();
+    }
+    ShowQueryRows(change);
+    if (failure) {
+        // Raised from the event loop, which shows it in the error box.
+        QMetaObject::invokeMethod(
+            this, [failure] { std::rethrow_exception(failure); }, Qt::QueuedConnection);
+    }
+}
+
+void TForm3::WaitForQuery() {
+    query_.Wait();
+    TakeQuery();
+}
+
+void TForm3::ShowQueryRows(TListQuery::TChange change) {
+    if (change != TListQuery::TChange::None) {
+        const int current = CurrentRow();
+        const QModelIndex index = StringGrid1->currentIndex();
+        const int column = index.isValid() ? index.column() : 0;
+        grid_->RowsChanged(change == TListQuery::TChange::Appended);
+        if (change == TListQuery::TChange::Changed || !StringGrid1->currentIndex().isValid()) {
+            // The client that was current stays so where it is now, else the first row is.
+            const int row = current > 0 ? grid_->GridRowOf(current - 1) : -1;
+            SetCurrentGridRow(row > 0 ? row : 1, column);
+            if (StringGrid1->currentIndex().isValid()) {
+                StringGrid1->scrollTo(StringGrid1->currentIndex());
+            }
+        }
+    }
+    ShowCount();
+}
+
+void TForm3::ShowCount() {
+    if (!FindBar->isVisible()) {
+        return;
+    }
+    const std::int64_t count = grid_->MapRows();
+    FindCount->setText(FromAnsi(grid_->Cut() ? CutClientCountText(count, MaxListRows)
+                                             : ClientCountText(count)));
 }
 
 void TForm3::BuildGrid() {
@@ -215,6 +407,9 @@ void TForm3::BuildGrid() {
         header->setTextElideMode(Qt::ElideNone);
     }
     columns->setFixedHeight(RowHeight);
+    // A click sorts by the column; a drag, which gives no click, moves it.
+    columns->setSectionsClickable(true);
+    connect(columns, &QHeaderView::sectionClicked, this, &TForm3::SortByColumn);
     for (int c = 1; c < TClientGridModel::GridColumnCount; ++c) {
         columns->resizeSection(c - 1, ColumnWidths[static_cast<std::size_t>(c)]);
     }
@@ -291,6 +486,12 @@ void TForm3::setVisible(bool visible) {
     }
     if (visible && !isVisible()) {
         loadPending_ = true;
+        // Each showing starts with every client in file order.
+        if (FindBar->isVisible()) {
+            CloseFind();
+        }
+        query_.Clear();
+        ShowSortIndicator();
         // Centred on the screen of the window it is shown over.
         CentreOnScreen(*this, parentWidget() != nullptr ? parentWidget()->screen() : screen());
     }
@@ -350,7 +551,7 @@ void TForm3::BeginLoad() {
 void TForm3::EndLoad() {
     busy_.Tick();
     const QModelIndex current = StringGrid1->currentIndex();
-    const int row = CurrentRow();
+    const int row = CurrentGridRow();
     const int column = current.isValid() ? current.column() : 0;
     // Each load lists the records in file order again, also after the user moved rows.
     const bool restartRowOrder = StringGrid1->verticalHeader()->sectionsMoved();
@@ -379,6 +580,9 @@ void TForm3::ShowRecordsOf(const TClientFile& file) {
 
 void TForm3::SetRowCount(int rows) {
     grid_->SetRowCount(rows);
+    // The find and the sort open are run again over the records loaded.
+    query_.Load(grid_->SharedFile(), std::max(rows, 1) - 1);
+    grid_->ShowRows(&query_.Rows());
 }
 
 void TForm3::LoadNames(std::unique_ptr<TNameLoad> load) {
@@ -426,13 +630,24 @@ void TForm3::WaitForNames() {
     }
 }
 
-int TForm3::CurrentRow() const {
+int TForm3::CurrentGridRow() const {
     const QModelIndex current = StringGrid1->currentIndex();
     if (!current.isValid()) {
         return grid_->HeaderRowFixed() ? 1 : 0;
     }
     // The logical row: the row the user sees there shows this record, wherever it was moved.
     return grid_->GridRow(current.row());
+}
+
+int TForm3::CurrentRow() const {
+    const int gridRow = CurrentGridRow();
+    if (gridRow == 0) {
+        return 0;
+    }
+    const TRecordPosition position = grid_->RecordPosition(gridRow);
+    return position >= 0 && position < std::numeric_limits<int>::max()
+               ? static_cast<int>(position) + 1
+               : -1;
 }
 
 void TForm3::ClearNames() {

@@ -3,20 +3,26 @@
 // a look-up box, and the commands that copy a client back into the registration window.
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include "BusyCursor.h"
 #include "ClientStore.h"
 #include "DialogRunner.h"
 #include "Form3Commands.h"
 #include "ListLoad.h"
+#include "ListQuery.h"
 #include "ListWindowView.h"
 #include "MainWindowView.h"
 
 class QAction;
+class QFrame;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QTableView;
+class QTimer;
+class QToolButton;
 class TClientGridModel;
 class TNameComboBox;
 
@@ -65,6 +71,16 @@ class TForm3 : public QDialog, public ListWindowView {
     // dialog.
     void PrintClients();
 
+    // Ctrl+F: the find bar over the grid's bottom edge, its text selected for typing anew. As
+    // the user types, the grid shows only the clients that hold the text, as they are found.
+    void OpenFind();
+    // Escape in the find bar, or its close button: every client shown again.
+    void CloseFind();
+
+    // Waits for the find and the sort under way and shows what they found; for tests and the
+    // benchmarks, which would otherwise wait for the event loop.
+    void WaitForQuery();
+
   protected:
     bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -73,6 +89,21 @@ class TForm3 : public QDialog, public ListWindowView {
   private:
     void BuildControls();
     void BuildGrid();
+    void BuildFindBar();
+    // The find of the bar's text, in place of the one before.
+    void FindTextEdited(const QString& text);
+    // A click on the header of a model column: ascending, descending, then file order again.
+    void SortByColumn(int column);
+    void ShowSortIndicator();
+    // What the find and the sort handed over, taken soon: at once after a while without, else
+    // after a short pause, so a flood of small finds is shown in a few steps.
+    void ScheduleTake();
+    void TakeQuery();
+    // The grid follows the query's rows; the current client stays current where it is shown.
+    void ShowQueryRows(TListQuery::TChange change);
+    void ShowCount();
+    // The current grid row (not its record's number); the first row when there is none.
+    int CurrentGridRow() const;
     // Makes grid row gridRow (clamped to the rows that can be selected) the current,
     // selected row.
     void SetCurrentGridRow(int gridRow, int column);
@@ -86,6 +117,10 @@ class TForm3 : public QDialog, public ListWindowView {
     QPushButton* BitBtn2;
     TNameComboBox* ComboBox1;
     QMenu* PopupMenu1;
+    QFrame* FindBar;
+    QLineEdit* FindEdit;
+    QLabel* FindCount;
+    QToolButton* FindClose;
     QAction* Corrigircliente1;  // F2
     QAction* Apagarcliente1;    // Delete
 
@@ -96,6 +131,9 @@ class TForm3 : public QDialog, public ListWindowView {
     TDialogRunner defaultDialogs_;
     TDialogRunner* dialogs_ = &defaultDialogs_;
     TForm3Commands commands_;
+    TListQuery query_;
+    QTimer* takeTimer_;
+    QElapsedTimer sinceTake_;
     bool loadPending_ = false;  // shown, and not yet active since
     TBusyCursor busy_;
     TBackgroundNameLoad names_;
