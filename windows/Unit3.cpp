@@ -60,7 +60,10 @@ class TStringGrid : public QTableView {
     std::function<void()> onDoubleClick;
 
     // Rows are kept clear of the bottom margin (under the find bar while it is shown).
-    void SetBottomMargin(int margin) { setViewportMargins(0, 0, 0, margin); }
+    void SetBottomMargin(int margin) {
+        bottomMargin_ = margin;
+        updateGeometries();
+    }
     std::function<void(const QPoint& globalPosition)> onRowMenu;
 
     // Where the current row's menu opens from the keyboard: below the current cell, or at the
@@ -78,6 +81,15 @@ class TStringGrid : public QTableView {
     }
 
   protected:
+    // The table's own margins leave room for its headers only.
+    void updateGeometries() override {
+        QTableView::updateGeometries();
+        const QMargins margins = viewportMargins();
+        if (margins.bottom() != bottomMargin_) {
+            setViewportMargins(margins.left(), margins.top(), margins.right(), bottomMargin_);
+        }
+    }
+
     void mouseDoubleClickEvent(QMouseEvent* event) override {
         QTableView::mouseDoubleClickEvent(event);
         if (event->button() == Qt::LeftButton && onDoubleClick) {
@@ -133,6 +145,9 @@ class TStringGrid : public QTableView {
         }
         return QTableView::selectionCommand(index, event);
     }
+
+  private:
+    int bottomMargin_ = 0;
 };
 
 // What screen readers call the list window's name box and grid.
@@ -230,7 +245,8 @@ void TForm3::BuildFindBar() {
     find->setObjectName(QStringLiteral("FindShortcut"));
     connect(find, &QShortcut::activated, this, &TForm3::OpenFind);
     auto* escape = new QShortcut(QKeySequence::Cancel, FindBar);
-    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    // Anywhere in the window while the bar is shown (a hidden bar's shortcut is not).
+    escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &TForm3::CloseFind);
     connect(FindClose, &QToolButton::clicked, this, &TForm3::CloseFind);
     connect(FindEdit, &QLineEdit::textEdited, this, &TForm3::FindTextEdited);
@@ -239,7 +255,7 @@ void TForm3::BuildFindBar() {
 }
 
 void TForm3::OpenFind() {
-    if (!FindBar->isVisible()) {
+    if (!FindBar->isVisibleTo(this)) {
         FindBar->show();
         FindBar->raise();
         // The rows stay clear of the bar.
@@ -356,7 +372,7 @@ void TForm3::ShowQueryRows(TListQuery::TChange change) {
 }
 
 void TForm3::ShowCount() {
-    if (!FindBar->isVisible()) {
+    if (!FindBar->isVisibleTo(this)) {
         return;
     }
     const std::int64_t count = grid_->MapRows();
@@ -487,7 +503,7 @@ void TForm3::setVisible(bool visible) {
     if (visible && !isVisible()) {
         loadPending_ = true;
         // Each showing starts with every client in file order.
-        if (FindBar->isVisible()) {
+        if (FindBar->isVisibleTo(this)) {
             CloseFind();
         }
         query_.Clear();

@@ -1,6 +1,7 @@
 // The grid and name models on their own: Qt's model rules, rows read from the file, packed names.
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <filesystem>
 
 #include "DataFolder.h"
@@ -191,6 +192,53 @@ TEST(GridModel, HoldsTheFileBytesAndDecodesThemForDisplay) {
     EXPECT_EQ(model.index(1, 1).data().toString(), FromAnsi(foreign.Text(TClientField::Nome)));
     EXPECT_EQ(model.index(1, 2).data().toString(), FromAnsi(foreign.Text(TClientField::Telefone)));
     EXPECT_EQ(model.GridRow(0), 1);
+}
+
+// A row map (a find's or a sort's rows): each row shows its own record under that record's
+// number; rows added at the map's end are inserted, other changes reset the views.
+TEST(GridModel, AMapsRowsShowTheirOwnRecordsUnderTheirOwnNumbers) {
+    TWarnings warnings;
+    GridFile data(6);
+    TClientGridModel model;
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    Load(model, data.file, 6);
+    TShownRows rows;
+    rows.Show({4, 1});
+    model.ShowRows(&rows);
+    model.Publish(true);
+    ASSERT_EQ(model.rowCount(), 2);
+    ExpectRow(model, 0, Numbered(5));
+    ExpectRow(model, 1, Numbered(2));
+    EXPECT_EQ(model.headerData(0, Qt::Vertical).toString(), QStringLiteral("5"));
+    EXPECT_EQ(model.headerData(1, Qt::Vertical).toString(), QStringLiteral("2"));
+    EXPECT_EQ(model.RecordPosition(1), 4);
+    EXPECT_EQ(model.GridRowOf(1), 2);
+    EXPECT_EQ(model.GridRowOf(0), -1);
+
+    QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    rows.Append(std::vector<std::uint32_t>{5, 0});
+    model.RowsChanged(true);
+    EXPECT_EQ(resets.count(), 0);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted.front().at(1).toInt(), 2);
+    EXPECT_EQ(inserted.front().at(2).toInt(), 3);
+    ExpectRow(model, 3, Numbered(1));
+    ExpectRow(model, 0, Numbered(5));
+
+    // A correction shows in the row of its record.
+    TClientTexts corrected = Numbered(6);
+    corrected[1] = "Corrigido";
+    model.ShowChangedRecord(5, MakeRecord(corrected));
+    ExpectRow(model, 2, corrected);
+
+    rows.Show({3});
+    model.RowsChanged(false);
+    EXPECT_EQ(resets.count(), 2);  // through no rows, so moved rows are forgotten
+    ASSERT_EQ(model.rowCount(), 1);
+    ExpectRow(model, 0, Numbered(4));
+    EXPECT_TRUE(TWarnings::messages().empty()) << TWarnings::messages().front().toStdString();
 }
 
 TEST(NameModel, KeepsQtsModelRules) {
