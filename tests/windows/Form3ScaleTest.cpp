@@ -1,4 +1,4 @@
-// The list window over ten million clients: a sparse data file of that size (its records are
+// The list window over ten million clients and past the rows a grid can place: a sparse data file of that size (its records are
 // zeros, erased clients, but for a few real ones written at chosen places), so the test costs no
 // disk and little time.
 
@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "Form3Fixture.h"
+#include "Messages.h"
 
 namespace {
 
@@ -60,6 +61,42 @@ TEST_F(ListWindowScaleTest, TenMillionClientsAreEveryOneReachedAndCtrlEndCopiesT
     // The name box finds the last client too.
     Type(QStringLiteral("eva"));
     EXPECT_EQ(Names()->SelectedIndex(), last);
+}
+
+// Past the rows a grid can place (int pixels), the grid shows the first MaxListRows clients and
+// says so; the find reaches the others, each under its own number.
+TEST_F(ListWindowScaleTest, PastTheGridsLimitTheFindReachesEveryClient) {
+    const TRecordPosition records = TRecordPosition(MaxListRows) + 3;
+    const TRecordPosition lastShown = MaxListRows - 1;
+    const TRecordPosition beyond = MaxListRows + 1;
+    MakeSparse(records, {{0, Client("1", "Ana Primeira")},
+                         {lastShown, Client("33554430", "Rui do Fim da Lista")},
+                         {beyond, Client("33554432", "Eva Para L\xE1")}});
+    Show();
+    ASSERT_EQ(GridModel()->rowCount(), MaxListRows);
+    ASSERT_EQ(main_.log.size(), 1u);
+    EXPECT_EQ(main_.log.front(), "info " + ListCutMessage(records, MaxListRows));
+
+    Grid()->setFocus();
+    QTest::keyClick(Grid(), Qt::Key_End, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    const int last = MaxListRows - 1;
+    EXPECT_EQ(Grid()->currentIndex().row(), last);
+    EXPECT_EQ(RowLabel(last), QString::number(MaxListRows));
+    EXPECT_TRUE(Grid()->viewport()->rect().intersects(Grid()->visualRect(Grid()->currentIndex())));
+    QTest::keyClick(Grid(), Qt::Key_Return);
+    EXPECT_EQ(main_.Field(TMainField::Edit1), "Rui do Fim da Lista");
+
+    QTest::keyClick(&Window(), Qt::Key_F, Qt::ControlModifier);
+    auto* find = Control<QLineEdit>("FindEdit");
+    QTest::keyClicks(find, QStringLiteral("eva para"));
+    Window().WaitForQuery();
+    ASSERT_EQ(GridModel()->rowCount(), 1);
+    EXPECT_EQ(RowLabel(0), QString::number(beyond + 1));
+    EXPECT_EQ(Control<QLabel>("FindCount")->text(), QStringLiteral("1 cliente"));
+    DoubleClickShownRow(0);
+    EXPECT_EQ(main_.Field(TMainField::Edit1), "Eva Para L\xE1");
+    EXPECT_TRUE(runner_.shown.empty());
 }
 
 }  // namespace
