@@ -85,17 +85,23 @@ bool TClientGridModel::PublishNeedsReset() const {
     return ModelRowsFor(headerFixed_) != shownModelRows_ || headerFixed_ != shownHeaderFixed_;
 }
 
-void TClientGridModel::Publish(bool restartRowOrder) {
+void TClientGridModel::Publish(bool restartRowOrder, bool firstRowsFirst) {
     if (restartRowOrder) {
         beginResetModel();
         shownModelRows_ = 0;
         endResetModel();
     }
     if (PublishNeedsReset()) {
+        const int rows = ModelRowsFor(headerFixed_);
         beginResetModel();
-        shownModelRows_ = ModelRowsFor(headerFixed_);
+        // A header resets its sections one by one (about 8 ms a million): the views get a screen
+        // of rows at once and the others from the event loop, after the first rows are drawn.
+        shownModelRows_ = firstRowsFirst ? std::min(rows, FirstPublishedRows) : rows;
         shownHeaderFixed_ = headerFixed_;
         endResetModel();
+        if (shownModelRows_ < rows) {
+            QMetaObject::invokeMethod(this, [this] { PublishTheRest(); }, Qt::QueuedConnection);
+        }
     } else if (dirty_) {
         if (shownModelRows_ > 0) {
             emit dataChanged(index(0, 0), index(shownModelRows_ - 1, columnCount() - 1),
@@ -105,6 +111,15 @@ void TClientGridModel::Publish(bool restartRowOrder) {
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     }
     dirty_ = false;
+}
+
+void TClientGridModel::PublishTheRest() {
+    const int rows = ModelRowsFor(headerFixed_);
+    if (headerFixed_ == shownHeaderFixed_ && rows > shownModelRows_) {
+        beginInsertRows(QModelIndex(), shownModelRows_, rows - 1);
+        shownModelRows_ = rows;
+        endInsertRows();
+    }
 }
 
 void TClientGridModel::ShowChangedRecord(std::int64_t position, const TClientRecord& record) {

@@ -78,7 +78,13 @@ class TClientGridModel : public QAbstractTableModel {
     // model rows changed, or restartRowOrder is set, the model is reset, which drops the views'
     // current index and selection; with restartRowOrder it passes through zero rows so that
     // headers forget rows moved by the user.
-    void Publish(bool restartRowOrder = false);
+    // With firstRowsFirst, a reset tells the views of the first FirstPublishedRows rows only,
+    // and of the others from the event loop (inserted at the end), so the first rows are drawn
+    // without waiting for the views to take millions of rows.
+    void Publish(bool restartRowOrder = false, bool firstRowsFirst = false);
+    static constexpr int FirstPublishedRows = 256;
+    // Tells the views now of the rows a Publish left for the event loop.
+    void PublishTheRest();
     // Whether Publish will reset the model.
     bool PublishNeedsReset() const;
 

@@ -572,11 +572,17 @@ void TForm3::EndLoad() {
     // Each load lists the records in file order again, also after the user moved rows.
     const bool restartRowOrder = StringGrid1->verticalHeader()->sectionsMoved();
     const bool reset = restartRowOrder || grid_->PublishNeedsReset();
-    grid_->Publish(restartRowOrder);
+    grid_->Publish(restartRowOrder, true);
     // Without its fixed row the grid shows the headers as its ordinary row 0.
     StringGrid1->horizontalHeader()->setVisible(grid_->HeaderRowFixed());
     if (reset) {
         SetCurrentGridRow(row, column);
+        if (row > grid_->GridRow(grid_->rowCount() - 1)) {
+            // A row the grid is told of after the first ones: current once it is there.
+            QMetaObject::invokeMethod(
+                this, [this, row, column] { SetCurrentGridRow(row, column); },
+                Qt::QueuedConnection);
+        }
     }
     // The name list shows its names when they have all been read: now, unless they are still
     // being read.
@@ -636,6 +642,8 @@ void TForm3::FinishLoad() {
 }
 
 void TForm3::WaitForNames() {
+    // The user's input meets every row too.
+    grid_->PublishTheRest();
     try {
         FinishLoad();
     } catch (...) {

@@ -52,9 +52,10 @@ class TForm3 : public QDialog, public ListWindowView {
     bool Ask(const TQuestion& question) override;
     void ShowChangedRecord(TRecordPosition position, const TClientRecord& record) override;
 
-    // Waits for the names the load is still reading and shows them; a failure of that read
-    // is shown in the error box from the event loop. The name box does so itself before it
-    // acts on the user's input, and the window before it is hidden.
+    // Waits for the names the load is still reading and shows them, and has the grid show every
+    // row the load left for the event loop; a failure of that read is shown in the error box
+    // from the event loop. The name box does so itself before it acts on the user's input, and
+    // the window before it is hidden.
     void WaitForNames();
     bool NamesPending() const { return names_.Pending(); }
 
