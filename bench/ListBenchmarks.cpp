@@ -3,9 +3,11 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,11 +15,16 @@
 #include "AnsiText.h"
 #include "BenchCommon.h"
 #include "ClientDataGenerator.h"
+#include "ClientGridModel.h"
 #include "NameComboBox.h"
+#include "Unit3.h"
 
 namespace bench {
 
 namespace {
+
+// What the find benchmarks type: a name many clients hold.
+constexpr const char* FindWord = "maria";
 
 // The loaded window of the benchmark's N; nothing (and the benchmark failed) when it could not
 // be shown.
@@ -147,8 +154,14 @@ class TRowsPainted : public QObject {
     bool Painted() const { return painted_; }
 
   protected:
+    // The grid is told of a screen of rows first and of the rest from the event loop; a row of
+    // the load names its record ("1"), the five rows before it none.
     bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && list_.Grid().rowCount() == list_.Records()) {
+        const QAbstractItemModel& grid = list_.Grid();
+        if (event->type() == QEvent::Paint &&
+            grid.rowCount() >=
+                std::min<std::int64_t>(list_.Records(), TClientGridModel::FirstPublishedRows) &&
+            grid.headerData(0, Qt::Vertical).toString() == QLatin1String("1")) {
             painted_ = true;
         }
         return false;
@@ -170,6 +183,94 @@ void BM_ListFirstRows(benchmark::State& state) {
                    ? std::string()
                    : "the rows were never painted";
     });
+}
+
+// Tells when the grid has painted its cells since Reset while showing rows that pass check.
+class TGridPainted : public QObject {
+  public:
+    TGridPainted(TListWindow& list, std::function<bool()> check)
+        : list_(list), check_(std::move(check)) {
+        list_.GridView().viewport()->installEventFilter(this);
+    }
+    ~TGridPainted() override { list_.GridView().viewport()->removeEventFilter(this); }
+    void Reset() { painted_ = false; }
+    bool Painted() const { return painted_; }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint && check_()) {
+            painted_ = true;
+        }
+        return false;
+    }
+
+  private:
+    TListWindow& list_;
+    std::function<bool()> check_;
+    bool painted_ = false;
+};
+
+// Ctrl+F and a word typed into the find bar of the loaded window (as one key event, as a paste
+// would be), until the grid has painted the first matches; the bar is closed again between
+// iterations.
+void BM_ListFindFirstRows(benchmark::State& state) {
+    TListWindow* list = Loaded(state);
+    if (list == nullptr) {
+        return;
+    }
+    auto* edit = list->Window().findChild<QLineEdit*>(QStringLiteral("FindEdit"));
+    const QString word = QString::fromUtf8(FindWord);
+    TGridPainted painted(*list, [list] {
+        const QAbstractItemModel& grid = list->Grid();
+        return grid.rowCount() > 0 && grid.rowCount() < list->Records();
+    });
+    for (auto _ : state) {
+        list->Window().OpenFind();
+        painted.Reset();
+        QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, word);
+        QApplication::sendEvent(edit, &typed);
+        const bool shown = ProcessEventsUntil([&painted] { return painted.Painted(); });
+        state.PauseTiming();
+        list->Window().CloseFind();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("no match was painted");
+            break;
+        }
+    }
+    CountRecords(state, state.range(0));
+}
+
+// A click on the name column's header of the loaded window, until the grid has painted the rows
+// in the names' order; two more clicks (descending, then file order) between iterations.
+void BM_ListSortByName(benchmark::State& state) {
+    TListWindow* list = Loaded(state);
+    if (list == nullptr) {
+        return;
+    }
+    QHeaderView* header = list->GridView().horizontalHeader();
+    const int nome = static_cast<int>(TClientField::Nome);
+    // What a click on the section gives the window (a drag gives none).
+    const auto click = [header, nome] { emit header->sectionClicked(nome); };
+    TGridPainted painted(*list, [header] { return header->isSortIndicatorShown(); });
+    for (auto _ : state) {
+        painted.Reset();
+        click();
+        list->Window().WaitForQuery();
+        const bool shown = ProcessEventsUntil([&painted] { return painted.Painted(); });
+        state.PauseTiming();
+        click();
+        list->Window().WaitForQuery();
+        click();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        if (!shown) {
+            state.SkipWithError("the sorted rows were not painted");
+            break;
+        }
+    }
+    CountRecords(state, state.range(0));
 }
 
 // The key typed into the name box once the window is shown: the search for the early
@@ -480,6 +581,18 @@ void RegisterListBenchmarks(const std::vector<std::int64_t>& counts) {
                              : large        ? 10
                                             : 20);
         }
+        RegisterBenchmark("BM_ListFindFirstRows", BM_ListFindFirstRows)
+            ->Arg(n)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(large ? 10 : 20);
+        if (n >= 100'000) {
+            RegisterBenchmark("BM_ListSortByName", BM_ListSortByName)
+                ->Arg(n)
+                ->UseRealTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        }
         RegisterBenchmark("BM_ListLoad", BM_ListLoad)
             ->Arg(n)
             ->UseRealTime()
@@ -525,7 +638,8 @@ void RegisterListBenchmarks(const std::vector<std::int64_t>& counts) {
 
 void RegisterListScaleBenchmarks(std::int64_t records) {
     for (const TNamed& named : {TNamed{"BM_ListFirstRows", BM_ListFirstRows},
-                                TNamed{"BM_ListReadyFirst", BM_ListReadyFirst}}) {
+                                TNamed{"BM_ListReadyFirst", BM_ListReadyFirst},
+                                TNamed{"BM_ListFindFirstRows", BM_ListFindFirstRows}}) {
         benchmark::RegisterBenchmark(named.name, named.function)
             ->Arg(records)
             ->UseRealTime()

@@ -59,9 +59,9 @@ void TListQuery::Find(const TFindText& text) {
         // What the find under way decided stays: a narrower text searches only its clients.
         find_->Cancel();
         decided_ = find_->TakeFound(found_);
-        earlier = TFoundClients{text_, std::make_shared<const std::vector<TFoundPosition>>(
-                                           std::move(found_)),
-                                decided_};
+        earlier = TFoundClients{
+            text_, std::make_shared<const std::vector<TFoundPosition>>(std::move(found_)),
+            decided_};
     }
     find_.reset();
     finding_ = true;
@@ -189,8 +189,8 @@ TListQuery::TChange TListQuery::Take() {
             } else {
                 order_ = std::move((*job)->order);
                 // Records added while it ran take their places now.
-                for (auto position = static_cast<TRecordPosition>(order_.size());
-                     position < count_; ++position) {
+                for (auto position = static_cast<TRecordPosition>(order_.size()); position < count_;
+                     ++position) {
                     InsertInOrder(position, ReadRecord(position));
                 }
             }
@@ -229,7 +229,7 @@ TListQuery::TChange TListQuery::Take() {
         for (const TRecordPosition position : std::exchange(pendingAdded_, {})) {
             if (ShowAdded(position, ReadRecord(position))) {
                 change = order_.empty() && change != TChange::Changed ? TChange::Appended
-                                                                       : TChange::Changed;
+                                                                      : TChange::Changed;
             }
         }
     }
@@ -258,9 +258,8 @@ TClientRecord TListQuery::ReadRecord(TRecordPosition position) const {
     return record;
 }
 
-std::int64_t TListQuery::SortedPlace(
-    const std::function<TRecordPosition(std::int64_t)>& rowRecord, std::int64_t count,
-    const TClientRecord& record) const {
+std::int64_t TListQuery::SortedPlace(const std::function<TRecordPosition(std::int64_t)>& rowRecord,
+                                     std::int64_t count, const TClientRecord& record) const {
     const TSortKey key = SortKeyOf(sortField_);
     const std::string_view text = record.TextView(sortField_);
     const bool descending = direction_ == TSortDirection::Descending;

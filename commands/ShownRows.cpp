@@ -54,8 +54,8 @@ void TShownRows::Append(std::span<const std::uint32_t> positions) {
     positions_.insert(positions_.end(), positions.begin(), positions.end());
 }
 
-void TShownRows::Read(const TClientFile& file, std::int64_t first,
-                      std::span<TClientRecord> records, std::span<bool> whole) const {
+void TShownRows::Read(const TClientFile& file, std::int64_t first, std::span<TClientRecord> records,
+                      std::span<bool> whole) const {
     for (std::size_t done = 0; done < records.size();) {
         const TRecordPosition start = RecordAt(first + std::int64_t(done));
         std::size_t run = 1;

@@ -100,7 +100,8 @@ void TClientGridModel::Publish(bool restartRowOrder, bool firstRowsFirst) {
         shownHeaderFixed_ = headerFixed_;
         endResetModel();
         if (shownModelRows_ < rows) {
-            QMetaObject::invokeMethod(this, [this] { PublishTheRest(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { PublishTheRest(); }, Qt::QueuedConnection);
         }
     } else if (dirty_) {
         if (shownModelRows_ > 0) {
@@ -161,11 +162,12 @@ const TClientRecord* TClientGridModel::Record(int gridRow) const {
         if (file_ == nullptr) {
             return nullptr;
         }
-        page = &*std::min_element(pages_.begin(), pages_.end(), [first](const TPage& a,
-                                                                        const TPage& b) {
-            // A short page of the same rows is read again in its place.
-            return std::pair(a.first != first, a.lastUse) < std::pair(b.first != first, b.lastUse);
-        });
+        page = &*std::min_element(pages_.begin(), pages_.end(),
+                                  [first](const TPage& a, const TPage& b) {
+                                      // A short page of the same rows is read again in its place.
+                                      return std::pair(a.first != first, a.lastUse) <
+                                             std::pair(b.first != first, b.lastUse);
+                                  });
         page->first = first;
         const auto count = static_cast<std::size_t>(
             std::min<std::int64_t>(rows_->Count() - first, std::int64_t(PageRecords)));

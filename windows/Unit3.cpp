@@ -164,7 +164,8 @@ TForm3::TForm3(MainWindowView& main, TClientFile& file, QWidget* parent)
       commands_(*this, main, file),
       // The find's and the sort's threads only post their word; it is taken on this thread.
       query_([this] {
-          QMetaObject::invokeMethod(this, [this] { ScheduleTake(); }, Qt::QueuedConnection);
+          QMetaObject::invokeMethod(
+              this, [this] { ScheduleTake(); }, Qt::QueuedConnection);
       }),
       takeTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("Form3"));
@@ -376,8 +377,8 @@ void TForm3::ShowCount() {
         return;
     }
     const std::int64_t count = grid_->MapRows();
-    FindCount->setText(FromAnsi(grid_->Cut() ? CutClientCountText(count, MaxListRows)
-                                             : ClientCountText(count)));
+    FindCount->setText(
+        FromAnsi(grid_->Cut() ? CutClientCountText(count, MaxListRows) : ClientCountText(count)));
 }
 
 void TForm3::BuildGrid() {

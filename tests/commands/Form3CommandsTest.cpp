@@ -246,6 +246,25 @@ TEST_F(Form3CommandsTest, DoubleClickCopiesTheRowsDetailsAndStaysOpen) {
     EXPECT_EQ(main.log.size(), ClientFieldCount - 1);
 }
 
+// A find that shows no client leaves no row to act on: the row's commands do nothing and say
+// nothing (the header row of an empty file still answers with 131, as above).
+TEST_F(Form3CommandsTest, RowCommandsWithNoClientShownDoNothing) {
+    Open(ThreeClients);
+    form.FormActivate();
+    FillMainWindow();
+    list.log.clear();
+    list.currentRow = -1;
+    list.answers = {true};
+    for (void (TForm3Commands::*command)() :
+         {&TForm3Commands::StringGrid1DblClick, &TForm3Commands::Corrigircliente1Click,
+          &TForm3Commands::Apagarcliente1Click}) {
+        (form.*command)();
+    }
+    EXPECT_TRUE(main.log.empty());
+    EXPECT_TRUE(list.log.empty());
+    EXPECT_FALSE(list.closed);
+}
+
 TEST_F(Form3CommandsTest, BackClosesTheWindow) {
     form.BitBtn2Click();
     EXPECT_TRUE(list.closed);

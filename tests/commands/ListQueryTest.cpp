@@ -97,7 +97,8 @@ TEST(ShownRows, MapsRowsToRecordsAndTakesAddedRecords) {
     // One placed elsewhere makes them a list.
     rows.Insert(1, 4);
     EXPECT_FALSE(rows.All());
-    for (const auto& [row, record] : std::vector<std::pair<int, int>>{{0, 0}, {1, 4}, {2, 1}, {4, 3}}) {
+    for (const auto& [row, record] :
+         std::vector<std::pair<int, int>>{{0, 0}, {1, 4}, {2, 1}, {4, 3}}) {
         EXPECT_EQ(rows.RecordAt(row), record) << row;
     }
     EXPECT_EQ(rows.RowOf(4), 1);
@@ -158,8 +159,8 @@ TEST_F(ListQueryTest, AFindShowsItsClientsInFileOrderAndItsEndShowsEveryClient) 
         EXPECT_TRUE(query.Finding());
         EXPECT_EQ(query.Rows().Count(), 0);  // the rows come as they are found
         const TListQuery::TChange change = Settle(query);
-        EXPECT_EQ(change, c.rows.empty() ? TListQuery::TChange::None
-                                         : TListQuery::TChange::Appended);
+        EXPECT_EQ(change,
+                  c.rows.empty() ? TListQuery::TChange::None : TListQuery::TChange::Appended);
         EXPECT_TRUE(query.FindEnded());
         EXPECT_EQ(Shown(query), c.rows);
     }
@@ -255,11 +256,11 @@ TEST_F(ListQueryTest, ASortAskedForLaterWinsOverOneStillAtWork) {
 TEST_F(ListQueryTest, AddedRecordsTakeThePlacesANewQueryGivesThem) {
     Open(Clients);
     const std::vector<TClientRecord> added = {
-        Client(9, "Ana Sousa", "9", "Rua Nova"),          // a namesake: after the others
-        Client(10, "Aaron", "0", "Rua"),                  // first of all
-        Client(11, "Zé Conceição", "10", "Rua"),          // equal to one before
-        Client(12, "Bruno", "50000001", "Sem sa"),        // no "ana", found by "sa"
-        Erased,                                           // never found
+        Client(9, "Ana Sousa", "9", "Rua Nova"),         // a namesake: after the others
+        Client(10, "Aaron", "0", "Rua"),                 // first of all
+        Client(11, "Zé Conceição", "10", "Rua"),         // equal to one before
+        Client(12, "Bruno", "50000001", "Sem sa"),       // no "ana", found by "sa"
+        Erased,                                          // never found
         Client(14, "álvaro ramos", "123456789", "Rua"),  // equal but for case and accent
     };
     struct TCase {

@@ -55,7 +55,7 @@ TEST_F(ListFindTest, CtrlFOpensTheBarOverTheGridAndTheGridShowsWhatIsTyped) {
     Append(Client("1", "Ana Sousa"));
     Append(Client("2", "Bruno"));
     Append(Client("3", "\xC2ngela S\xE1"));  // "Ângela Sá"
-    Append({});                             // an erased client
+    Append({});                              // an erased client
     Append(Client("5", "Rui Concei\xE7\xE3o"));
     Show();
     std::vector<QRect> before;
@@ -84,10 +84,10 @@ TEST_F(ListFindTest, CtrlFOpensTheBarOverTheGridAndTheGridShowsWhatIsTyped) {
         const char* count;
     };
     const TStep steps[] = {
-        {"sa", {"1", "3"}, "2 clientes"},         // "Sá" and "Sousa", accents ignored
-        {"\b\bANA S", {"1"}, "1 cliente"},        // case ignored
-        {"\b\b\b\b\bcao", {"5"}, "1 cliente"},    // "ção"
-        {"\b\b\bxyzzy", {}, "0 clientes"},        // nobody
+        {"sa", {"1", "3"}, "2 clientes"},                    // "Sá" and "Sousa", accents ignored
+        {"\b\bANA S", {"1"}, "1 cliente"},                   // case ignored
+        {"\b\b\b\b\bcao", {"5"}, "1 cliente"},               // "ção"
+        {"\b\b\bxyzzy", {}, "0 clientes"},                   // nobody
         {"\b\b\b\b\b", {"1", "2", "3", "5"}, "4 clientes"},  // every client, not the erased one
     };
     for (const TStep& step : steps) {

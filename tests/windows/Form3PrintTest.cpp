@@ -69,6 +69,28 @@ TEST_F(ListPrintTest, RowsDraggedElsewherePrintWhereTheyAreShown) {
                                     QStringLiteral("Maria")}));
 }
 
+TEST_F(ListPrintTest, ASortsAndAFindsClientsPrintAsShown) {
+    Show();
+    QHeaderView* columns = Grid()->horizontalHeader();
+    const QPoint name(columns->sectionViewportPosition(1) + 10, columns->height() / 2);
+    for (int click = 0; click < 2; ++click) {  // descending
+        QTest::mouseClick(columns->viewport(), Qt::LeftButton, {}, name);
+        Window().WaitForQuery();
+    }
+    runner_.printToFile = pdf_;
+    PressCtrlP();
+    EXPECT_EQ(PrintedNames(), (std::vector<QString>{QStringLiteral("Rui"), QStringLiteral("Maria"),
+                                                    QStringLiteral("João Gonçalves")}));
+
+    QTest::keyClick(&Window(), Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(Window().findChild<QLineEdit*>(QStringLiteral("FindEdit")),
+                     QStringLiteral("ria"));
+    Window().WaitForQuery();
+    ASSERT_TRUE(QFile::remove(pdf_));
+    PressCtrlP();
+    EXPECT_EQ(PrintedNames(), (std::vector<QString>{QStringLiteral("Maria")}));
+}
+
 TEST_F(ListPrintTest, ACancelledDialogPrintsNothing) {
     Show();
     PressCtrlP();  // the runner cancels a print dialog without a file to print to

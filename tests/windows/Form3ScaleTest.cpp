@@ -1,6 +1,6 @@
-// The list window over ten million clients and past the rows a grid can place: a sparse data file of that size (its records are
-// zeros, erased clients, but for a few real ones written at chosen places), so the test costs no
-// disk and little time.
+// The list window over ten million clients and past the rows a grid can place: a sparse data file
+// of that size (its records are zeros, erased clients, but for a few real ones written at chosen
+// places), so the test costs no disk and little time.
 
 #include <fcntl.h>
 #include <unistd.h>
