@@ -3,9 +3,11 @@
 
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTableView>
 #include <algorithm>
 #include <functional>
@@ -144,75 +146,87 @@ void BM_GridRowsOnly(benchmark::State& state) {
 // ---------------------------------------------------------------------------------------------
 // What the user waits for: the first screen of rows, and everything ready.
 
-// Tells when the grid has painted a screen of the loaded rows: a paint of its cells while the
-// grid shows the file's N rows (before the load it shows five empty ones).
-class TRowsPainted : public QObject {
+// The time from Start to the end of the grid's first paint of its cells while check holds. The
+// paint is run from here, so its end is seen; what the event loop does after it (the rows of a
+// load past the first screen, the next matches of a find) counts no more.
+class TPaintClock : public QObject {
   public:
-    explicit TRowsPainted(TListWindow& list) : list_(list) {
-        list_.GridView().viewport()->installEventFilter(this);
+    TPaintClock(TListWindow& list, std::function<bool()> check)
+        : viewport_(list.GridView().viewport()), check_(std::move(check)) {
+        viewport_->installEventFilter(this);
+    }
+    ~TPaintClock() override {
+        if (viewport_ != nullptr) {
+            viewport_->removeEventFilter(this);
+        }
+    }
+    TPaintClock(const TPaintClock&) = delete;
+    TPaintClock& operator=(const TPaintClock&) = delete;
+    void Start() {
+        painted_ = false;
+        clock_.start();
     }
     bool Painted() const { return painted_; }
+    double Seconds() const { return seconds_; }
 
   protected:
-    // The grid is told of a screen of rows first and of the rest from the event loop; a row of
-    // the load names its record ("1"), the five rows before it none.
-    bool eventFilter(QObject*, QEvent* event) override {
-        const QAbstractItemModel& grid = list_.Grid();
-        if (event->type() == QEvent::Paint &&
-            grid.rowCount() >=
-                std::min<std::int64_t>(list_.Records(), TClientGridModel::FirstPublishedRows) &&
-            grid.headerData(0, Qt::Vertical).toString() == QLatin1String("1")) {
-            painted_ = true;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::Paint || painting_ || painted_ || !check_()) {
+            return false;
         }
-        return false;
+        painting_ = true;
+        QCoreApplication::sendEvent(watched, event);
+        painting_ = false;
+        seconds_ = static_cast<double>(clock_.nsecsElapsed()) / 1e9;
+        painted_ = true;
+        return true;
     }
 
   private:
-    TListWindow& list_;
+    QPointer<QWidget> viewport_;  // nothing once the window is gone
+    std::function<bool()> check_;
+    QElapsedTimer clock_;
+    bool painting_ = false;
     bool painted_ = false;
+    double seconds_ = 0;
 };
 
-// The first showing of a new list window up to its first screen of rows painted: what the
-// user sees first after "Banco de Dados".
+// The first showing of a new list window up to its first screen of loaded rows painted: what
+// the user sees first after "Banco de Dados". The grid is told of a screen of rows first and of
+// the rest once they are drawn; a row of the load names its record ("1"), the five rows before
+// it none.
 void BM_ListFirstRows(benchmark::State& state) {
-    FirstShowings(state, [](TListWindow& list) {
-        TRowsPainted painted(list);
-        list.Window().show();
-        list.Window().activateWindow();
-        return ProcessEventsUntil([&painted] { return painted.Painted(); })
-                   ? std::string()
-                   : "the rows were never painted";
-    });
+    const std::int64_t n = state.range(0);
+    DropLoadedListWindow();  // the list window is modal: one at a time
+    for (auto _ : state) {
+        auto list = std::make_unique<TListWindow>(n);
+        const QAbstractItemModel& grid = list->Grid();
+        TPaintClock painted(*list, [&grid, n] {
+            return grid.rowCount() >=
+                       std::min<std::int64_t>(n, TClientGridModel::FirstPublishedRows) &&
+                   grid.headerData(0, Qt::Vertical).toString() == QLatin1String("1");
+        });
+        painted.Start();
+        list->Window().show();
+        list->Window().activateWindow();
+        std::string wrong = ProcessEventsUntil([&painted] { return painted.Painted(); })
+                                ? std::string()
+                                : "the rows were never painted";
+        state.SetIterationTime(painted.Seconds());
+        if (wrong.empty()) {
+            wrong = list->WaitReady() ? list->CheckLoaded() : "the load did not finish";
+        }
+        list.reset();
+        if (!wrong.empty()) {
+            state.SkipWithError(wrong.c_str());
+            break;
+        }
+    }
+    CountRecords(state, n);
 }
 
-// Tells when the grid has painted its cells since Reset while showing rows that pass check.
-class TGridPainted : public QObject {
-  public:
-    TGridPainted(TListWindow& list, std::function<bool()> check)
-        : list_(list), check_(std::move(check)) {
-        list_.GridView().viewport()->installEventFilter(this);
-    }
-    ~TGridPainted() override { list_.GridView().viewport()->removeEventFilter(this); }
-    void Reset() { painted_ = false; }
-    bool Painted() const { return painted_; }
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Paint && check_()) {
-            painted_ = true;
-        }
-        return false;
-    }
-
-  private:
-    TListWindow& list_;
-    std::function<bool()> check_;
-    bool painted_ = false;
-};
-
-// Ctrl+F and a word typed into the find bar of the loaded window (as one key event, as a paste
-// would be), until the grid has painted the first matches; the bar is closed again between
-// iterations.
+// A word typed into the find bar of the loaded window (as one key event, as a paste would be),
+// until the grid has painted the first matches; the bar is closed again between iterations.
 void BM_ListFindFirstRows(benchmark::State& state) {
     TListWindow* list = Loaded(state);
     if (list == nullptr) {
@@ -220,20 +234,19 @@ void BM_ListFindFirstRows(benchmark::State& state) {
     }
     auto* edit = list->Window().findChild<QLineEdit*>(QStringLiteral("FindEdit"));
     const QString word = QString::fromUtf8(FindWord);
-    TGridPainted painted(*list, [list] {
-        const QAbstractItemModel& grid = list->Grid();
-        return grid.rowCount() > 0 && grid.rowCount() < list->Records();
-    });
+    const QAbstractItemModel& grid = list->Grid();
+    TPaintClock painted(
+        *list, [&grid, list] { return grid.rowCount() > 0 && grid.rowCount() < list->Records(); });
     for (auto _ : state) {
         list->Window().OpenFind();
-        painted.Reset();
+        QCoreApplication::processEvents();
+        painted.Start();
         QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, word);
         QApplication::sendEvent(edit, &typed);
         const bool shown = ProcessEventsUntil([&painted] { return painted.Painted(); });
-        state.PauseTiming();
+        state.SetIterationTime(painted.Seconds());
         list->Window().CloseFind();
         QCoreApplication::processEvents();
-        state.ResumeTiming();
         if (!shown) {
             state.SkipWithError("no match was painted");
             break;
@@ -253,18 +266,20 @@ void BM_ListSortByName(benchmark::State& state) {
     const int nome = static_cast<int>(TClientField::Nome);
     // What a click on the section gives the window (a drag gives none).
     const auto click = [header, nome] { emit header->sectionClicked(nome); };
-    TGridPainted painted(*list, [header] { return header->isSortIndicatorShown(); });
+    TForm3& window = list->Window();
+    TPaintClock painted(*list, [header, &window] {
+        return header->isSortIndicatorShown() &&
+               header->sortIndicatorOrder() == Qt::AscendingOrder && !window.Sorting();
+    });
     for (auto _ : state) {
-        painted.Reset();
+        painted.Start();
         click();
-        list->Window().WaitForQuery();
-        const bool shown = ProcessEventsUntil([&painted] { return painted.Painted(); });
-        state.PauseTiming();
+        const bool shown = ProcessEventsUntil([&painted] { return painted.Painted(); }, 60000);
+        state.SetIterationTime(painted.Seconds());
         click();
         list->Window().WaitForQuery();
         click();
         QCoreApplication::processEvents();
-        state.ResumeTiming();
         if (!shown) {
             state.SkipWithError("the sorted rows were not painted");
             break;
@@ -570,8 +585,25 @@ void RegisterListBenchmarks(const std::vector<std::int64_t>& counts) {
             ->Iterations(n >= 1'000'000 ? 3
                          : large        ? 5
                                         : 20);
+        // Timed to the end of a paint (manual time): what the event loop does next counts no more.
         for (const TNamed& named : {TNamed{"BM_ListFirstRows", BM_ListFirstRows},
-                                    TNamed{"BM_ListReadyFirst", BM_ListReadyFirst},
+                                    TNamed{"BM_ListFindFirstRows", BM_ListFindFirstRows}}) {
+            RegisterBenchmark(named.name, named.function)
+                ->Arg(n)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(n >= 1'000'000 ? 5
+                             : large        ? 10
+                                            : 20);
+        }
+        if (large) {
+            RegisterBenchmark("BM_ListSortByName", BM_ListSortByName)
+                ->Arg(n)
+                ->UseManualTime()
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(3);
+        }
+        for (const TNamed& named : {TNamed{"BM_ListReadyFirst", BM_ListReadyFirst},
                                     TNamed{"BM_ListReadyAgain", BM_ListReadyAgain}}) {
             RegisterBenchmark(named.name, named.function)
                 ->Arg(n)
@@ -580,18 +612,6 @@ void RegisterListBenchmarks(const std::vector<std::int64_t>& counts) {
                 ->Iterations(n >= 1'000'000 ? 5
                              : large        ? 10
                                             : 20);
-        }
-        RegisterBenchmark("BM_ListFindFirstRows", BM_ListFindFirstRows)
-            ->Arg(n)
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Iterations(large ? 10 : 20);
-        if (n >= 100'000) {
-            RegisterBenchmark("BM_ListSortByName", BM_ListSortByName)
-                ->Arg(n)
-                ->UseRealTime()
-                ->Unit(benchmark::kMillisecond)
-                ->Iterations(3);
         }
         RegisterBenchmark("BM_ListLoad", BM_ListLoad)
             ->Arg(n)
@@ -638,14 +658,18 @@ void RegisterListBenchmarks(const std::vector<std::int64_t>& counts) {
 
 void RegisterListScaleBenchmarks(std::int64_t records) {
     for (const TNamed& named : {TNamed{"BM_ListFirstRows", BM_ListFirstRows},
-                                TNamed{"BM_ListReadyFirst", BM_ListReadyFirst},
                                 TNamed{"BM_ListFindFirstRows", BM_ListFindFirstRows}}) {
         benchmark::RegisterBenchmark(named.name, named.function)
             ->Arg(records)
-            ->UseRealTime()
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Iterations(3);
     }
+    benchmark::RegisterBenchmark("BM_ListReadyFirst", BM_ListReadyFirst)
+        ->Arg(records)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 }
 
 }  // namespace bench

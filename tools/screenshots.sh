@@ -2,6 +2,7 @@
 # Takes the README's screenshots of the real program on a virtual X screen:
 #   docs/screenshots/open-dialog.png  the open dialog of "Abrir BD", in Portuguese
 #   docs/screenshots/form3.png        the client list, with a name typed into the look-up box
+#   docs/screenshots/form3-find.png   the client list sorted by name, with a find in its find bar
 #   docs/screenshots/form1.png        the registration window, with that client copied back
 #   docs/screenshots/print-dialog.png the print dialog of Ctrl+P in the list window
 #   docs/screenshots/print.png        the first page of the printed list (malvorin-cli export to a
@@ -258,6 +259,21 @@ walk() {
         xdotool key Escape
         wait_gone "$dialog"
         check_no_error_box
+    fi
+    if [ -z "$suffix" ]; then
+        # Sorted by name (a click on its header), then a street found with Ctrl+F; Escape and a
+        # second and third click leave the list as it was.
+        click "$form3" 200 108
+        xdotool key ctrl+f
+        xdotool type --delay 20 "rua"
+        sleep 0.5
+        capture "$form3" "$OUT/form3-find.png"
+        xdotool key Escape
+        click "$form3" 200 108
+        click "$form3" 200 108
+        sleep 0.3
+        check_no_error_box
+        click "$form3" 372 370 # back into the look-up box, its name still picked
     fi
 
     click "$form3" 533 371 # Ver Cliente

@@ -95,14 +95,10 @@ void TClientGridModel::Publish(bool restartRowOrder, bool firstRowsFirst) {
         const int rows = ModelRowsFor(headerFixed_);
         beginResetModel();
         // A header resets its sections one by one (about 8 ms a million): the views get a screen
-        // of rows at once and the others from the event loop, after the first rows are drawn.
+        // of rows at once, and the others once the first rows are drawn (PublishTheRest).
         shownModelRows_ = firstRowsFirst ? std::min(rows, FirstPublishedRows) : rows;
         shownHeaderFixed_ = headerFixed_;
         endResetModel();
-        if (shownModelRows_ < rows) {
-            QMetaObject::invokeMethod(
-                this, [this] { PublishTheRest(); }, Qt::QueuedConnection);
-        }
     } else if (dirty_) {
         if (shownModelRows_ > 0) {
             emit dataChanged(index(0, 0), index(shownModelRows_ - 1, columnCount() - 1),
@@ -112,6 +108,10 @@ void TClientGridModel::Publish(bool restartRowOrder, bool firstRowsFirst) {
         emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     }
     dirty_ = false;
+}
+
+bool TClientGridModel::RestPending() const {
+    return headerFixed_ == shownHeaderFixed_ && ModelRowsFor(headerFixed_) > shownModelRows_;
 }
 
 void TClientGridModel::PublishTheRest() {

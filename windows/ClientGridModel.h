@@ -79,11 +79,12 @@ class TClientGridModel : public QAbstractTableModel {
     // current index and selection; with restartRowOrder it passes through zero rows so that
     // headers forget rows moved by the user.
     // With firstRowsFirst, a reset tells the views of the first FirstPublishedRows rows only,
-    // and of the others from the event loop (inserted at the end), so the first rows are drawn
-    // without waiting for the views to take millions of rows.
+    // so the first rows are drawn without waiting for the views to take millions of rows;
+    // PublishTheRest then tells them of the others (inserted at the end).
     void Publish(bool restartRowOrder = false, bool firstRowsFirst = false);
     static constexpr int FirstPublishedRows = 256;
-    // Tells the views now of the rows a Publish left for the event loop.
+    // Rows that a Publish left for PublishTheRest.
+    bool RestPending() const;
     void PublishTheRest();
     // Whether Publish will reset the model.
     bool PublishNeedsReset() const;

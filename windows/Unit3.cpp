@@ -44,9 +44,11 @@ constexpr QSize ClientSize(607, 389);
 constexpr int RowHeight = 24;
 // The find bar lies over the grid's bottom edge, as wide as the grid: no control moves for it.
 constexpr QRect FindBarGeometry(24, 329, 553, 24);
-// What a find or a sort handed over is taken at once after this long without, else this long
-// after the last take.
+// What a find or a sort handed over is taken at once when nothing was shown for this long, else
+// this long after the rows last shown.
 constexpr int TakeInterval = 40;
+// The rows of a load after the first screen are shown once it is drawn, or after this long.
+constexpr int RestDelay = 50;
 constexpr std::array<int, TClientGridModel::GridColumnCount> ColumnWidths = {64, 64, 195, 128, 207,
                                                                              87, 86, 172, 222};
 
@@ -167,7 +169,8 @@ TForm3::TForm3(MainWindowView& main, TClientFile& file, QWidget* parent)
           QMetaObject::invokeMethod(
               this, [this] { ScheduleTake(); }, Qt::QueuedConnection);
       }),
-      takeTimer_(new QTimer(this)) {
+      takeTimer_(new QTimer(this)),
+      restTimer_(new QTimer(this)) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Base de Dados"));
     setWindowModality(Qt::ApplicationModal);
@@ -178,6 +181,9 @@ TForm3::TForm3(MainWindowView& main, TClientFile& file, QWidget* parent)
     BuildControls();
     takeTimer_->setSingleShot(true);
     connect(takeTimer_, &QTimer::timeout, this, &TForm3::TakeQuery);
+    restTimer_->setSingleShot(true);
+    connect(restTimer_, &QTimer::timeout, this, &TForm3::PublishTheRest);
+    StringGrid1->viewport()->installEventFilter(this);
 }
 
 TForm3::~TForm3() {
@@ -288,8 +294,10 @@ void TForm3::FindTextEdited(const QString& text) {
     // A character the file cannot hold is in no client.
     const std::optional<std::string> bytes = ToAnsi(text);
     query_.Find(bytes ? TFindText(*bytes) : TFindText::MatchingNothing());
-    // The first matches are shown as soon as they are there.
+    // The first matches are shown as soon as they are there, not after a pause left from
+    // before.
     sinceTake_.invalidate();
+    takeTimer_->stop();
     ShowQueryRows(TListQuery::TChange::Changed);
 }
 
@@ -328,7 +336,6 @@ void TForm3::ScheduleTake() {
 }
 
 void TForm3::TakeQuery() {
-    sinceTake_.start();
     TListQuery::TChange change = TListQuery::TChange::None;
     std::exception_ptr failure;
     try {
@@ -336,6 +343,10 @@ void TForm3::TakeQuery() {
     } catch (...) {
         failure = std::current_exception();
         change = TListQuery::TChange::Changed;
+    }
+    // The pause is kept after rows were shown only.
+    if (change != TListQuery::TChange::None) {
+        sinceTake_.start();
     }
     if (!query_.Sorting()) {
         StringGrid1->viewport()->unsetCursor();
@@ -578,12 +589,13 @@ void TForm3::EndLoad() {
     StringGrid1->horizontalHeader()->setVisible(grid_->HeaderRowFixed());
     if (reset) {
         SetCurrentGridRow(row, column);
-        if (row > grid_->GridRow(grid_->rowCount() - 1)) {
-            // A row the grid is told of after the first ones: current once it is there.
-            QMetaObject::invokeMethod(
-                this, [this, row, column] { SetCurrentGridRow(row, column); },
-                Qt::QueuedConnection);
-        }
+    }
+    if (grid_->RestPending()) {
+        // The other rows once the first are drawn (or soon, when the grid is not drawn).
+        restCurrent_ = reset && row > grid_->GridRow(grid_->rowCount() - 1)
+                           ? std::optional(std::pair(row, column))
+                           : std::nullopt;
+        restTimer_->start(RestDelay);
     }
     // The name list shows its names when they have all been read: now, unless they are still
     // being read.
@@ -642,9 +654,31 @@ void TForm3::FinishLoad() {
     }
 }
 
+void TForm3::PublishTheRest() {
+    restTimer_->stop();
+    if (!grid_->RestPending()) {
+        return;
+    }
+    grid_->PublishTheRest();
+    // A row the grid was told of after the first ones is current now that it is there.
+    if (restCurrent_) {
+        SetCurrentGridRow(restCurrent_->first, restCurrent_->second);
+        restCurrent_.reset();
+    }
+}
+
+bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+    // The first rows are being drawn: the others right after.
+    if (watched == StringGrid1->viewport() && event->type() == QEvent::Paint &&
+        restTimer_->isActive()) {
+        restTimer_->start(0);
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void TForm3::WaitForNames() {
     // The user's input meets every row too.
-    grid_->PublishTheRest();
+    PublishTheRest();
     try {
         FinishLoad();
     } catch (...) {

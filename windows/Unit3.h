@@ -4,6 +4,8 @@
 
 #include <QDialog>
 #include <QElapsedTimer>
+#include <optional>
+#include <utility>
 
 #include "BusyCursor.h"
 #include "ClientStore.h"
@@ -78,12 +80,15 @@ class TForm3 : public QDialog, public ListWindowView {
     // Escape in the find bar, or its close button: every client shown again.
     void CloseFind();
 
+    // A sort asked for is still at work (its rows not yet shown).
+    bool Sorting() const { return query_.Sorting(); }
     // Waits for the find and the sort under way and shows what they found; for tests and the
     // benchmarks, which would otherwise wait for the event loop.
     void WaitForQuery();
 
   protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -103,6 +108,8 @@ class TForm3 : public QDialog, public ListWindowView {
     // The grid follows the query's rows; the current client stays current where it is shown.
     void ShowQueryRows(TListQuery::TChange change);
     void ShowCount();
+    // The rows a load left after the first screen; the current row the load chose among them.
+    void PublishTheRest();
     // The current grid row (not its record's number); the first row when there is none.
     int CurrentGridRow() const;
     // Makes grid row gridRow (clamped to the rows that can be selected) the current,
@@ -135,7 +142,9 @@ class TForm3 : public QDialog, public ListWindowView {
     TListQuery query_;
     QTimer* takeTimer_;
     QElapsedTimer sinceTake_;
-    bool loadPending_ = false;  // shown, and not yet active since
+    QTimer* restTimer_;
+    std::optional<std::pair<int, int>> restCurrent_;  // grid row, column
+    bool loadPending_ = false;                        // shown, and not yet active since
     TBusyCursor busy_;
     TBackgroundNameLoad names_;
     int nameLoads_ = 0;  // names loads started, so a late word from an earlier one is ignored
