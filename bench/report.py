@@ -389,6 +389,10 @@ def find_report(run):
     rows = [
         ["First matches handed over after a keystroke (`maria`), target ≤ 50 ms"] +
         [ms(run.seconds("BM_FindFirstMatches", n), 1) + " ms" for n in sizes],
+        ["First matches on screen in the list window after a word typed into its find bar (`maria`), "
+         "to the end of the grid's paint, target ≤ 50 ms"] +
+        [ms(run.seconds("BM_ListFindFirstRows", n), 1) + " ms" if run.get("BM_ListFindFirstRows", n) else "—"
+         for n in sizes],
         ["A keystroke during a find: the find under way cancelled and waited for"] +
         [ms(run.seconds("BM_FindCancel", n), 2) + " ms" for n in sizes],
         ["`maria da conc` typed key by key, each key's find narrowing the last one's finds"] +
@@ -402,6 +406,8 @@ def find_report(run):
     rows = [
         ["By name, the names in memory (target ≤ 1 s at 1,000,000)"] + [duration(run.seconds("BM_SortByName", n)) for n in sizes],
         ["By name, descending"] + [duration(run.seconds("BM_SortByNameDescending", n)) for n in sizes],
+        ["In the list window: a click on the name's header to the sorted rows painted (target ≤ 1 s at "
+         "1,000,000)"] + [duration(run.seconds("BM_ListSortByName", n)) for n in sizes],
         ["By NIF: its column read from the file, then sorted"] + [duration(run.seconds("BM_SortByNif", n)) for n in sizes],
         ["By Morada: read, then sorted"] + [duration(run.seconds("BM_SortByMorada", n)) for n in sizes],
         ["By Morada less one sequential read (target ≤ 1 s at 1,000,000)"] +
@@ -445,9 +451,12 @@ def find_report(run):
             first = run.seconds("BM_ListFirstRows", n)
             ready = divide(run.seconds("BM_ListReadyFirst", n), run.seconds("BM_ReadThrough", n))
             peak = run.counter("BM_PeakMemory", n, "peak_rss_per_file_byte")
+            matches = run.seconds("BM_ListFindFirstRows", n)
             rows += [
                 [f"{n:,}", "First rows on screen, target ≤ 50 ms", ms(first, 1) + " ms",
                  verdict(None if first is None else first * 1e3, TARGET_FIRST_ROWS_MS)],
+                [f"{n:,}", "First matches on screen after a word typed into the find bar, target ≤ 50 ms",
+                 ms(matches, 1) + " ms", verdict(None if matches is None else matches * 1e3, TARGET_FIRST_ROWS_MS)],
                 [f"{n:,}", "Everything ready / one sequential read, target ≤ 1.2x", ratio(ready),
                  verdict(ready, TARGET_READY_OVER_READ)],
                 [f"{n:,}", "Peak memory of the program showing the list / file, target ≤ 0.1x", ratio(peak, 3),
