@@ -41,16 +41,11 @@ void TListQuery::Load(std::shared_ptr<const TClientFile> file, TRecordPosition c
 }
 
 void TListQuery::Clear() {
-    find_.reset();
-    pendingAdded_.clear();
-    finding_ = false;
-    found_ = {};
-    isFound_ = {};
     direction_ = TSortDirection::FileOrder;
     ++sortGeneration_;
     sortTaken_ = true;
     order_ = {};
-    MakeRows();
+    EndFind();
 }
 
 void TListQuery::Find(const TFindText& text) {

@@ -281,14 +281,18 @@ TEST_F(ListQueryTest, AddedRecordsTakeThePlacesANewQueryGivesThem) {
         SCOPED_TRACE(std::to_string(static_cast<int>(c.field)) + " " +
                      std::to_string(static_cast<int>(c.direction)) + " " +
                      (c.find != nullptr ? c.find : "-"));
+        // The case's sort and find over the file as it is, their threads' word taken.
+        const auto ask = [&](TListQuery& query) {
+            Load(query);
+            query.Sort(c.field, c.direction);
+            if (c.find != nullptr) {
+                query.Find(TFindText(c.find));
+            }
+            Settle(query);
+        };
         Open(Clients);
         TListQuery query;
-        Load(query);
-        query.Sort(c.field, c.direction);
-        if (c.find != nullptr) {
-            query.Find(TFindText(c.find));
-        }
-        Settle(query);
+        ask(query);
         // Half of them while the find and the sort may still be at work.
         for (std::size_t i = 0; i < added.size(); ++i) {
             if (i == added.size() / 2) {
@@ -301,12 +305,7 @@ TEST_F(ListQueryTest, AddedRecordsTakeThePlacesANewQueryGivesThem) {
         EXPECT_EQ(query.Count(), TRecordPosition(Clients.size() + added.size()));
 
         TListQuery fresh;
-        Load(fresh);
-        fresh.Sort(c.field, c.direction);
-        if (c.find != nullptr) {
-            fresh.Find(TFindText(c.find));
-        }
-        Settle(fresh);
+        ask(fresh);
         EXPECT_EQ(Shown(query), Shown(fresh));
     }
 }

@@ -18,14 +18,7 @@ class ListFindTest : public ListWindowTest {
     // Keys typed into the find bar, one press per character ('\b' is Backspace), and the rows
     // the find shows once it has ended.
     void Find(const QString& keys) {
-        for (const QChar c : keys) {
-            if (c == QLatin1Char('\b')) {
-                QTest::keyClick(FindEdit(), Qt::Key_Backspace);
-            } else {
-                QTest::sendKeyEvent(QTest::Click, FindEdit(), Qt::Key_unknown, QString(c),
-                                    Qt::NoModifier);
-            }
-        }
+        TypeInto(FindEdit(), keys);
         Window().WaitForQuery();
     }
     // The row numbers the grid shows, top to bottom.

@@ -117,12 +117,14 @@ class ListWindowTest : public ::testing::Test {
         QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     }
     // Types text into the name box, one key press per character; '\b' is Backspace.
-    void Type(const QString& text) {
+    void Type(const QString& text) { TypeInto(Names(), text); }
+    // The same into another control.
+    static void TypeInto(QWidget* control, const QString& text) {
         for (const QChar c : text) {
             if (c == QLatin1Char('\b')) {
-                QTest::keyClick(Names(), Qt::Key_Backspace);
+                QTest::keyClick(control, Qt::Key_Backspace);
             } else {
-                QTest::sendKeyEvent(QTest::Click, Names(), Qt::Key_unknown, QString(c),
+                QTest::sendKeyEvent(QTest::Click, control, Qt::Key_unknown, QString(c),
                                     Qt::NoModifier);
             }
         }
