@@ -189,6 +189,9 @@ TForm3::TForm3(MainWindowView& main, TClientFile& file, QWidget* parent)
 TForm3::~TForm3() {
     // The names' thread reads the file this window was given: it ends before the window does.
     names_.Cancel();
+    // The grid outlives the query whose rows it shows (it goes with the window's children, and
+    // is still drawn while the window is hidden): it shows its own rows from here on.
+    grid_->ShowRows(nullptr);
 }
 
 void TForm3::BuildControls() {
