@@ -5,8 +5,11 @@
 // anything that is not well-formed XML are refused with TFormatError, and the part is read to
 // its very end, so a damaged entry is never taken for a sound one.
 
+#include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,10 +31,51 @@ class TXmlHandler {
 // The value of the attribute called name, or nullptr.
 const char* XmlAttribute(const char** attributes, const char* name);
 
+// One expat parser with the checks above, fed bytes by its owner; refuse is called with why a
+// document is refused, and must raise.
+class TXmlParser {
+  public:
+    using TRefuse = std::function<void(const std::string& why)>;
+    TXmlParser(TXmlHandler& handler, TRefuse refuse);
+    ~TXmlParser();
+    TXmlParser(const TXmlParser&) = delete;
+    TXmlParser& operator=(const TXmlParser&) = delete;
+
+    // Parses the next bytes of the document, handing its elements to the handler; last: they
+    // are its end. A handler's exception comes out of here.
+    void Parse(const char* bytes, std::size_t size, bool last);
+    // From a handler: no more elements reach it, and Parse returns as if all had been read.
+    void Stop();
+
+    // From a handler: where in the document what it is given starts, and how many bytes it
+    // takes (a start tag's, from its "<" to its ">").
+    std::int64_t ByteIndex() const;
+    int ByteCount() const;
+    // The depth of the element being started (1 is the root), or, in End, of its parent.
+    int Depth() const { return depth_; }
+    // The encoding the document's XML declaration names, if it has one with an encoding.
+    const std::optional<std::string>& DeclaredEncoding() const { return encoding_; }
+
+  private:
+    static void OnStart(void* self, const char* name, const char** attributes);
+    static void OnEnd(void* self, const char* name);
+    static void OnText(void* self, const char* text, int length);
+    static void OnDoctype(void* self, const char*, const char*, const char*, int);
+    static void OnDeclaration(void* self, const char*, const char* encoding, int);
+    void Fail(std::exception_ptr failure);
+
+    TXmlHandler& handler_;
+    TRefuse refuse_;
+    XML_Parser parser_;
+    int depth_ = 0;
+    bool stopped_ = false;
+    std::optional<std::string> encoding_;
+    std::exception_ptr failure_;
+};
+
 class TXmlPart {
   public:
     TXmlPart(const TZipReader& zip, const std::string& name, TXmlHandler& handler);
-    ~TXmlPart();
     TXmlPart(const TXmlPart&) = delete;
     TXmlPart& operator=(const TXmlPart&) = delete;
 
@@ -47,19 +91,10 @@ class TXmlPart {
     [[noreturn]] void Refuse(const std::string& why) const;
 
   private:
-    static void OnStart(void* self, const char* name, const char** attributes);
-    static void OnEnd(void* self, const char* name);
-    static void OnText(void* self, const char* text, int length);
-    static void OnDoctype(void* self, const char*, const char*, const char*, int);
-    void Stop(std::exception_ptr failure);
-
     const TZipReader& zip_;
     std::string name_;
     std::unique_ptr<TZipReader::TEntry> entry_;
-    TXmlHandler& handler_;
-    XML_Parser parser_;
+    TXmlParser parser_;
     std::unique_ptr<char[]> buffer_;
-    int depth_ = 0;
     bool done_ = false;
-    std::exception_ptr failure_;
 };
