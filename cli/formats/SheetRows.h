@@ -34,8 +34,15 @@ class TSheetRows {
     // After the last row: TRowError at 1 when there was no header.
     void Finish() const;
     void Reset() { *this = TSheetRows(); }
+    // Goes on from the end of row before of a sheet whose header was seen, for a run of its
+    // rows read apart from the rows before them.
+    void Continue(std::size_t before) {
+        row_ = before;
+        headerSeen_ = true;
+    }
 
     std::size_t Row() const { return row_; }
+    bool HeaderSeen() const { return headerSeen_; }
 
   private:
     std::size_t row_ = 0;

@@ -12,6 +12,7 @@
 #include "ExchangeLimits.h"
 #include "SheetRows.h"
 #include "Xml.h"
+#include "XmlSplit.h"
 #include "Zip.h"
 
 namespace {
@@ -477,9 +478,21 @@ enum class TSheetElement { Other, Worksheet, SheetData, Row, Cell, Value, Formul
 
 class TSheetHandler : public TXmlHandler {
   public:
+    // continuing: the handler is given a later run of the sheet's rows (after the sheet's start
+    // tags), which goes on from the rows before it; its first row must say its number, at least
+    // 2, else it raises TNotContinued.
     TSheetHandler(const TSharedStrings& shared, const std::vector<bool>& dates,
-                  std::deque<TImportRow>& rows)
-        : shared_(shared), dates_(dates), rows_(rows) {}
+                  bool continuing = false)
+        : shared_(shared), dates_(dates), continuing_(continuing) {}
+
+    struct TNotContinued {};
+
+    // The rows made so far, taken by the caller.
+    std::deque<TImportRow>& Rows() { return rows_; }
+    // The number of the first row begun (0 before the first), and of the last.
+    std::size_t FirstRow() const { return firstRow_; }
+    std::size_t LastRow() const { return sheet_.Row(); }
+    bool HeaderSeen() const { return sheet_.HeaderSeen(); }
 
     void Start(std::string_view name, const char** attributes) override {
         const TSheetElement parent = stack_.empty() ? TSheetElement::Other : stack_.back();
@@ -566,6 +579,15 @@ class TSheetHandler : public TXmlHandler {
             }
             number = std::size_t(std::min<std::uint64_t>(*given, std::uint64_t(MaxSheetRows) + 1));
         }
+        if (firstRow_ == 0) {
+            if (continuing_) {
+                if (number < 2) {
+                    throw TNotContinued();
+                }
+                sheet_.Continue(number - 1);
+            }
+            firstRow_ = number;
+        }
         sheet_.BeginRow(number, NotAWorkbook());
         nextColumn_ = 0;
     }
@@ -646,7 +668,9 @@ class TSheetHandler : public TXmlHandler {
 
     const TSharedStrings& shared_;
     const std::vector<bool>& dates_;
-    std::deque<TImportRow>& rows_;
+    const bool continuing_;
+    std::size_t firstRow_ = 0;
+    std::deque<TImportRow> rows_;
     std::vector<TSheetElement> stack_;
     TSheetRows sheet_;
     std::size_t nextColumn_ = 0;
@@ -660,9 +684,18 @@ class TSheetHandler : public TXmlHandler {
     int inlineDepth_ = 0;
 };
 
+bool IsSheetData(std::string_view name) {
+    return MainName(name) == "sheetData";
+}
+
+// A sheet's rows are read in pieces on several threads (XmlSplit.h) where its XML allows, each
+// piece's rows handed on in order; where a piece is not taken, or its rows do not follow on from
+// those before it (their numbers, the header), the sheet is read again from its start on one
+// thread, the rows already handed on passed over.
 class TXlsxRowReader : public TRowReader {
   public:
-    explicit TXlsxRowReader(TInputFile& input) : zip_(input, NotAWorkbook()) {
+    TXlsxRowReader(TInputFile& input, const TSheetSplit& split)
+        : zip_(input, NotAWorkbook()), split_(split) {
         const std::string workbook =
             TargetOfType(RelationshipsOf(zip_, ""), "/officeDocument").value_or("xl/workbook.xml");
         TWorkbookHandler book;
@@ -690,23 +723,102 @@ class TXlsxRowReader : public TRowReader {
             TSharedStringsHandler handler(shared_);
             TXmlPart(zip_, *strings, handler).ReadAll();
         }
-        handler_ = std::make_unique<TSheetHandler>(shared_, dates_, made_);
+        if (split_.workers > 0) {
+            pieces_ = std::make_unique<TSplitXmlPart>(
+                zip_, sheet_, TXmlSplit{2, IsSheetData, "row"}, split_.pieceBytes, split_.workers,
+                [this](bool first) -> std::unique_ptr<TXmlHandler> {
+                    return std::make_unique<TSheetHandler>(shared_, dates_, !first);
+                });
+        } else {
+            ReadWhole();
+        }
+    }
+
+    bool Next(TImportRow& row) override {
+        while (pieces_) {
+            if (!pieceRows_.empty()) {
+                row = std::move(pieceRows_.front());
+                pieceRows_.pop_front();
+                ++handedOn_;
+                return true;
+            }
+            std::unique_ptr<TXmlHandler> handler;
+            const TSplitXmlPart::TNext next = pieces_->Next(handler);
+            if (next == TSplitXmlPart::TNext::End) {
+                return false;
+            }
+            if (next == TSplitXmlPart::TNext::GiveUp || !FollowsOn(handler)) {
+                // The split reads the zip: it stops before the whole sheet is read again.
+                pieces_.reset();
+                ReadWhole();
+                break;
+            }
+            if (split_.taken != nullptr) {
+                ++*split_.taken;
+            }
+        }
+        for (; passOver_ > 0; --passOver_) {
+            if (!pump_->Next(row)) {
+                return false;
+            }
+        }
+        return pump_->Next(row);
+    }
+
+  private:
+    // Whether the piece handler has read goes on from the pieces before it, as one parse of
+    // them all would have; its rows are then the next ones.
+    bool FollowsOn(const std::unique_ptr<TXmlHandler>& handler) {
+        auto& sheet = static_cast<TSheetHandler&>(*handler);
+        if (piecesTaken_ > 0 &&
+            (!headerSeen_ || (sheet.FirstRow() != 0 && sheet.FirstRow() <= lastRow_))) {
+            return false;
+        }
+        ++piecesTaken_;
+        if (sheet.FirstRow() != 0) {
+            lastRow_ = sheet.LastRow();
+        }
+        headerSeen_ = sheet.HeaderSeen();
+        pieceRows_.swap(sheet.Rows());
+        return true;
+    }
+
+    // The sheet read from its start on a thread of its own, the rows already handed on passed
+    // over.
+    void ReadWhole() {
+        passOver_ = handedOn_;
+        pieceRows_.clear();
+        handler_ = std::make_unique<TSheetHandler>(shared_, dates_);
         part_ = std::make_unique<TXmlPart>(zip_, sheet_, *handler_);
+        // The rows read before a failure go on before it, wherever the step's bytes end.
         pump_ = std::make_unique<TRowPump<TImportRow>>([this](std::deque<TImportRow>& rows) {
-            const bool more = part_->Step();
-            rows.swap(made_);
+            bool more = false;
+            try {
+                more = part_->Step();
+            } catch (...) {
+                rows.swap(handler_->Rows());
+                throw;
+            }
+            rows.swap(handler_->Rows());
             return more;
         });
     }
 
-    bool Next(TImportRow& row) override { return pump_->Next(row); }
-
-  private:
     TZipReader zip_;
+    const TSheetSplit split_;
     std::string sheet_;
     std::vector<bool> dates_;
     TSharedStrings shared_;
-    std::deque<TImportRow> made_;  // the rows of the last step, on the pump's thread
+    // Read in pieces: the rows of the last piece not yet handed on, and what the pieces so far
+    // have read.
+    std::deque<TImportRow> pieceRows_;
+    std::size_t handedOn_ = 0;
+    std::size_t piecesTaken_ = 0;
+    std::size_t lastRow_ = 0;
+    bool headerSeen_ = false;
+    std::unique_ptr<TSplitXmlPart> pieces_;
+    // Read whole: the rows still to pass over.
+    std::size_t passOver_ = 0;
     std::unique_ptr<TSheetHandler> handler_;
     std::unique_ptr<TXmlPart> part_;
     std::unique_ptr<TRowPump<TImportRow>> pump_;  // the last member: its thread stops first
@@ -901,8 +1013,13 @@ class TXlsxRecordWriter : public TZippedSheetWriter {
 
 }  // namespace
 
-std::unique_ptr<TRowReader> OpenXlsxReader(TInputFile& input, const TFormatOptions&) {
-    return std::make_unique<TXlsxRowReader>(input);
+std::unique_ptr<TRowReader> OpenXlsxReader(TInputFile& input, const TFormatOptions&,
+                                           const TSheetSplit& split) {
+    return std::make_unique<TXlsxRowReader>(input, split);
+}
+
+std::unique_ptr<TRowReader> OpenXlsxReader(TInputFile& input, const TFormatOptions& options) {
+    return OpenXlsxReader(input, options, TSheetSplit{});
 }
 
 std::unique_ptr<TRecordWriter> OpenXlsxWriter(TByteSink& out, const TFormatOptions& options,

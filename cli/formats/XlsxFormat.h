@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "ExchangeFormat.h"
+#include "XmlSplit.h"
 
 // The rows of the first sheet (as workbook.xml lists the sheets): the header row, then one
 // client per row that has a value (an empty row, left out or kept for its format, is no
@@ -15,6 +16,17 @@
 // TFormatError when the bytes are no workbook; the zip's entry names are only looked up in the
 // zip, never used as paths.
 std::unique_ptr<TRowReader> OpenXlsxReader(TInputFile& input, const TFormatOptions& options);
+
+// How the reader reads a sheet's XML: in pieces of about pieceBytes, each a run of whole rows, on
+// up to workers threads (none: the whole sheet on one thread), the rows the same as read whole.
+// taken, when given, counts the pieces taken.
+struct TSheetSplit {
+    std::size_t pieceBytes = 1 << 18;
+    unsigned workers = TSplitXmlPart::Workers();
+    std::size_t* taken = nullptr;
+};
+std::unique_ptr<TRowReader> OpenXlsxReader(TInputFile& input, const TFormatOptions& options,
+                                           const TSheetSplit& split);
 
 // The workbook of the records, every cell a text cell, the columns formatted as text, the
 // header row bold and frozen.
