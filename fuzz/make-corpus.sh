@@ -34,7 +34,7 @@ repeat() { head -c "$1" /dev/zero | tr '\0' "$2"; }
 ana() { record 1 Ana '(   )         ' '' '' '' '' ''; }
 
 mkdir -p record_fuzzer list_load_fuzzer csv_import_fuzzer xlsx_import_fuzzer ods_import_fuzzer \
-    find_fuzzer vcf_import_fuzzer
+    find_fuzzer vcf_import_fuzzer xlsx_split_fuzzer
 
 # --- record_fuzzer: one record's bytes
 : >record_fuzzer/empty
@@ -215,3 +215,29 @@ printf '%b' 'begin:vcard\r\nversion:4.0\r\nf\r\n n:A\r\n\tna\r\nTEL;VALUE=uri:te
 # the same.
 printf 'BEGIN:VCARD\r\nVERSION:4.0\r\nFN:Ana\r\nX-MALVORIN-NIB:0%s,%sx\r\nEND:VCARD\r\n' \
     "$(repeat 40 8)" "$(repeat 28 8)" >vcf_import_fuzzer/cut-nib.vcf
+
+# --- xlsx_split_fuzzer: a byte that chooses the pieces, then a sheet's XML
+python3 - <<'PYTHON'
+MAIN = "http://schemas.openxmlformats.org/spreadsheetml/2006/main"
+NAMES = ["ClienteNo", "Nome", "Telefone", "Morada", "NIB", "NIF", "Freguesia", "EMail"]
+def cell(ref, text):
+    return '<c r="%s" t="inlineStr"><is><t>%s</t></is></c>' % (ref, text)
+def row(n, name, numbered=True):
+    return ('<row r="%d">' % n if numbered else '<row>') + cell("A%d" % n, n) + cell("B%d" % n, name) + '</row>\n'
+HEADER = '<row r="1">' + ''.join(cell("ABCDEFGH"[i] + "1", t) for i, t in enumerate(NAMES)) + '</row>\n'
+def write(name, choice, rows, namespace='xmlns="%s"' % MAIN):
+    with open("xlsx_split_fuzzer/" + name, "wb") as f:
+        f.write(bytes([choice]) + ('<worksheet %s><sheetData>' % namespace + HEADER + rows +
+                                   '</sheetData></worksheet>').encode())
+write("rows.xml", 0, ''.join(row(n, "Cliente %d" % n) for n in range(2, 6)))
+write("comment.xml", 0x45, row(2, "A") + '<!-- ' + row(3, "hidden") + '-->' + row(4, "B"))
+write("cdata.xml", 0x83, row(2, "A") + '<![CDATA[' + row(3, "hidden") + ']]>' + row(4, "B"))
+write("foreign.xml", 0x12, row(2, "A") + row(3, "x").replace('<row', '<row xmlns="urn:x"') + row(4, "B"))
+write("unnumbered.xml", 0x01, row(2, "A") + row(3, "B", False) + row(4, "C", False))
+# Every element with the prefix x.
+HEADER = HEADER.replace('<', '<x:').replace('<x:/', '</x:')
+with open("xlsx_split_fuzzer/prefixed.xml", "wb") as f:
+    f.write(b'\xc7' + ('<x:worksheet xmlns:x="%s"><x:sheetData>' % MAIN + HEADER +
+                       row(2, "Ana").replace('<', '<x:').replace('<x:/', '</x:') +
+                       '</x:sheetData></x:worksheet>').encode())
+PYTHON
