@@ -198,13 +198,26 @@ void CheckCommands(TModelListView& view, TFakeMainView& main, TForm3Commands& co
 
     main.fields = {};
     view.currentRow = static_cast<int>(i) + 1;
+    view.selectedName = static_cast<int>(i);
+    if (IsErased(record)) {
+        // An erased client is copied by neither command.
+        for (const auto command :
+             {&TForm3Commands::StringGrid1DblClick, &TForm3Commands::BitBtn1Click}) {
+            try {
+                (commands.*command)();
+                FUZZ_CHECK(!"an erased client was copied");
+            } catch (const TErasedClientError&) {
+            }
+            FUZZ_CHECK(main.fields == decltype(main.fields){});
+        }
+        return;
+    }
     commands.StringGrid1DblClick();
     FUZZ_CHECK(main.fields[0].empty());  // the number is not copied
     for (std::size_t f = 1; f < ClientFieldCount; ++f) {
         FUZZ_CHECK(main.fields[f] == record.Text(static_cast<TClientField>(f)));
     }
 
-    view.selectedName = static_cast<int>(i);
     view.closed = false;
     commands.BitBtn1Click();
     FUZZ_CHECK(view.closed);
