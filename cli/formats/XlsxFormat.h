@@ -21,7 +21,7 @@ std::unique_ptr<TRowReader> OpenXlsxReader(TInputFile& input, const TFormatOptio
 // up to workers threads (none: the whole sheet on one thread), the rows the same as read whole.
 // taken, when given, counts the pieces taken.
 struct TSheetSplit {
-    std::size_t pieceBytes = 1 << 18;
+    std::size_t pieceBytes = 1 << 17;
     unsigned workers = TSplitXmlPart::Workers();
     std::size_t* taken = nullptr;
 };

@@ -15,7 +15,7 @@ namespace {
 // The prefix longest taken: a sheet's start tags and what comes before its rows (its columns'
 // widths, its panes) are a few kilobytes. Each piece parses it again, so a longer one would
 // cost more than the split saves.
-constexpr std::size_t MaxPrefixBytes = 1 << 16;
+constexpr std::size_t MaxPrefixBytes = 1 << 14;
 // How far past its size a piece may run before a cut is found.
 constexpr std::size_t MaxPieceOverrun = 4 << 20;
 // The bytes read from the entry at once.
