@@ -240,6 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "line 2: NIF is a number cell (12345678)" + TurnedIntoNumber},
         HostileCase{"NumberInTheNameColumn", "book('<row r=\"2\"><c r=\"B2\"><v>42</v></c></row>')",
                     "line 2: Nome is a number cell (42)" + TurnedIntoNumber},
+        // Two faults: the one the sheet holds first is told, wherever the reader's pieces end.
+        HostileCase{"TheFirstOfTwoFaults",
+                    "book('<row r=\"2\"><c r=\"B2\"><v>42</v></c></row>', after='<broken')",
+                    "line 2: Nome is a number cell (42)" + TurnedIntoNumber},
         HostileCase{"TrueFalseCell", "book('<row r=\"2\"><c r=\"C2\" t=\"b\"><v>1</v></c></row>')",
                     "line 2: cell C2 (Telefone) holds a true/false value, not a text; nothing was "
                     "added\n"},
