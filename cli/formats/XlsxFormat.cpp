@@ -5,6 +5,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <system_error>
 #include <vector>
 
 #include "CliText.h"
@@ -724,12 +725,17 @@ class TXlsxRowReader : public TRowReader {
             TXmlPart(zip_, *strings, handler).ReadAll();
         }
         if (split_.workers > 0) {
-            pieces_ = std::make_unique<TSplitXmlPart>(
-                zip_, sheet_, TXmlSplit{2, IsSheetData, "row"}, split_.pieceBytes, split_.workers,
-                [this](bool first) -> std::unique_ptr<TXmlHandler> {
-                    return std::make_unique<TSheetHandler>(shared_, dates_, !first);
-                });
-        } else {
+            try {
+                pieces_ = std::make_unique<TSplitXmlPart>(
+                    zip_, sheet_, TXmlSplit{2, IsSheetData, "row"}, split_.pieceBytes,
+                    split_.workers, [this](bool first) -> std::unique_ptr<TXmlHandler> {
+                        return std::make_unique<TSheetHandler>(shared_, dates_, !first);
+                    });
+            } catch (const std::system_error&) {
+                // No threads to be had: the sheet is read whole.
+            }
+        }
+        if (!pieces_) {
             ReadWhole();
         }
     }
