@@ -234,6 +234,13 @@ write("comment.xml", 0x45, row(2, "A") + '<!-- ' + row(3, "hidden") + '-->' + ro
 write("cdata.xml", 0x83, row(2, "A") + '<![CDATA[' + row(3, "hidden") + ']]>' + row(4, "B"))
 write("foreign.xml", 0x12, row(2, "A") + row(3, "x").replace('<row', '<row xmlns="urn:x"') + row(4, "B"))
 write("unnumbered.xml", 0x01, row(2, "A") + row(3, "B", False) + row(4, "C", False))
+# Rows of shared strings, the strings after a zero byte.
+write("shared.xml", 0x41, ''.join('<row r="%d"><c r="B%d" t="s"><v>%d</v></c></row>' % (n, n, n - 2)
+                                for n in range(2, 6)))
+with open("xlsx_split_fuzzer/shared.xml", "ab") as f:
+    f.write(('\0<sst xmlns="%s"><si><t>Ana</t></si><!-- <si><t>x</t></si> --><si><r><t>Con</t></r>'
+             '<r><t>cei\u00e7\u00e3o</t></r></si><si><t>a_x0041_</t></si><si><t/></si></sst>' % MAIN)
+            .encode())
 # Every element with the prefix x.
 HEADER = HEADER.replace('<', '<x:').replace('<x:/', '</x:')
 with open("xlsx_split_fuzzer/prefixed.xml", "wb") as f:

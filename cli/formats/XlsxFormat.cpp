@@ -378,6 +378,14 @@ class TSharedStrings {
         texts_.append(text);
         ends_.push_back(texts_.size());
     }
+    // Appends the texts of other after these.
+    void Append(const TSharedStrings& other) {
+        const std::size_t base = texts_.size();
+        texts_.append(other.texts_);
+        for (const std::size_t end : other.ends_) {
+            ends_.push_back(base + end);
+        }
+    }
 
   private:
     std::string texts_;
@@ -425,7 +433,8 @@ class TStringItemText {
 
 class TSharedStringsHandler : public TXmlHandler {
   public:
-    explicit TSharedStringsHandler(TSharedStrings& strings) : strings_(strings) {}
+    // The strings read so far.
+    TSharedStrings& Strings() { return strings_; }
     void Start(std::string_view name, const char**) override {
         const std::string_view local = MainName(name);
         if (depth_ == 1 && local == "si") {
@@ -462,7 +471,7 @@ class TSharedStringsHandler : public TXmlHandler {
     }
 
   private:
-    TSharedStrings& strings_;
+    TSharedStrings strings_;
     int depth_ = 0;
     bool inItem_ = false;
     TStringItemText item_;
@@ -689,6 +698,47 @@ bool IsSheetData(std::string_view name) {
     return MainName(name) == "sheetData";
 }
 
+// The shared strings of part name, in pieces of whole string items where the part allows
+// (XmlSplit.h), each piece's strings after those before it; where a piece is not taken, or the
+// strings pass the most a workbook may list, the part is read whole again, which says why.
+TSharedStrings ReadSharedStrings(const TZipReader& zip, const std::string& name,
+                                 const TSheetSplit& split) {
+    if (split.workers > 0) {
+        try {
+            TSharedStrings strings;
+            TSplitXmlPart pieces(
+                zip, name, TXmlSplit{1, [](std::string_view) { return true; }, "si"},
+                split.pieceBytes, split.workers, [](bool) -> std::unique_ptr<TXmlHandler> {
+                    return std::make_unique<TSharedStringsHandler>();
+                });
+            for (;;) {
+                std::unique_ptr<TXmlHandler> handler;
+                const TSplitXmlPart::TNext next = pieces.Next(handler);
+                if (next == TSplitXmlPart::TNext::End) {
+                    return strings;
+                }
+                if (next == TSplitXmlPart::TNext::GiveUp) {
+                    break;
+                }
+                const TSharedStrings& piece =
+                    static_cast<TSharedStringsHandler&>(*handler).Strings();
+                if (strings.Count() + piece.Count() > MaxSharedStrings) {
+                    break;
+                }
+                strings.Append(piece);
+                if (split.sharedTaken != nullptr) {
+                    ++*split.sharedTaken;
+                }
+            }
+        } catch (const std::system_error&) {
+            // No threads to be had.
+        }
+    }
+    TSharedStringsHandler handler;
+    TXmlPart(zip, name, handler).ReadAll();
+    return std::move(handler.Strings());
+}
+
 // A sheet's rows are read in pieces on several threads (XmlSplit.h) where its XML allows, each
 // piece's rows handed on in order; where a piece is not taken, or its rows do not follow on from
 // those before it (their numbers, the header), the sheet is read again from its start on one
@@ -721,8 +771,7 @@ class TXlsxRowReader : public TRowReader {
         }
         if (const std::optional<std::string> strings = TargetOfType(parts, "/sharedStrings");
             strings && zip_.Has(*strings)) {
-            TSharedStringsHandler handler(shared_);
-            TXmlPart(zip_, *strings, handler).ReadAll();
+            shared_ = ReadSharedStrings(zip_, *strings, split_);
         }
         if (split_.workers > 0) {
             try {

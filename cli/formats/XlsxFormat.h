@@ -17,13 +17,15 @@
 // zip, never used as paths.
 std::unique_ptr<TRowReader> OpenXlsxReader(TInputFile& input, const TFormatOptions& options);
 
-// How the reader reads a sheet's XML: in pieces of about pieceBytes, each a run of whole rows, on
-// up to workers threads (none: the whole sheet on one thread), the rows the same as read whole.
-// taken, when given, counts the pieces taken.
+// How the reader reads a sheet's XML and its shared strings: in pieces of about pieceBytes, each
+// a run of whole rows or string items, on up to workers threads (none: each part whole on one
+// thread), the rows the same as read whole. taken and sharedTaken, when given, count the pieces
+// taken of the sheet and of the shared strings.
 struct TSheetSplit {
     std::size_t pieceBytes = 1 << 17;
     unsigned workers = TSplitXmlPart::Workers();
     std::size_t* taken = nullptr;
+    std::size_t* sharedTaken = nullptr;
 };
 std::unique_ptr<TRowReader> OpenXlsxReader(TInputFile& input, const TFormatOptions& options,
                                            const TSheetSplit& split);

@@ -212,6 +212,82 @@ INSTANTIATE_TEST_SUITE_P(
                   }(),
                   false}));
 
+// The shared strings: a workbook whose rows 2 ... n + 1 show string 0 ... n - 1 of sst (the XML
+// of its string items) in their Nome, read whole and in pieces.
+std::string WithStrings(const std::string& items, int count) {
+    std::string rows;
+    for (int i = 0; i < count; ++i) {
+        const std::string r = std::to_string(i + 2);
+        rows += "<row r=\"" + r + "\"><c r=\"B" + r + "\" t=\"s\"><v>" + std::to_string(i) +
+                "</v></c></row>";
+    }
+    return OneSheetWorkbook(Sheet(rows), false,
+                            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<sst xmlns=\"" + Main +
+                                "\" count=\"9\">" + items + "</sst>");
+}
+
+std::string Item(const std::string& text) {
+    return "<si><t>" + text + "</t></si>\n";
+}
+
+std::string Items(int count) {
+    std::string items;
+    for (int i = 0; i < count; ++i) {
+        items += Item("Texto " + std::to_string(i));
+    }
+    return items;
+}
+
+class SharedStringsSplit : public SheetSplit {};
+
+TEST_P(SharedStringsSplit, GiveWhatTheWholePartGives) {
+    const SplitCase& c = GetParam();
+    const std::string whole = ReadSheetRows(c.workbook, TSheetSplit{1, 0});
+    for (const std::size_t pieceBytes : {std::size_t(1), std::size_t(60)}) {
+        for (const unsigned workers : {1u, 3u}) {
+            std::size_t taken = 0;
+            EXPECT_EQ(ReadSheetRows(c.workbook, TSheetSplit{pieceBytes, workers, nullptr, &taken}),
+                      whole)
+                << "pieces of " << pieceBytes << " bytes on " << workers << " threads";
+            if (c.split && pieceBytes == 1) {
+                EXPECT_GE(taken, 2u) << "pieces of a byte on " << workers << " threads";
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, SharedStringsSplit,
+    ::testing::Values(
+        SplitCase{"PlainItems", WithStrings(Items(6), 6), true},
+        SplitCase{"RunsAndPhoneticRuns",
+                  WithStrings(Items(3) +
+                                  "<si><r><t>Con</t></r><r><rPr/><t>ceição</t></r><rPh><t>x</t>"
+                                  "</rPh></si>" +
+                                  Items(3),
+                              7),
+                  true},
+        SplitCase{
+            "ItemInAComment",
+            WithStrings(Items(3) + "<!-- " + Item("hidden") + Item("hidden") + "-->" + Items(3), 7),
+            true},
+        SplitCase{
+            "ItemInCdata",
+            WithStrings(Items(3) + "<![CDATA[" + Item("hidden") + Item("hidden") + "]]>" + Items(3),
+                        7),
+            true},
+        SplitCase{"ItemOfAnotherNamespace",
+                  WithStrings(Items(3) + "<si xmlns=\"urn:other\"><t>other</t></si>" + Items(3), 7),
+                  true},
+        SplitCase{"HalfACharacterInALateItem",
+                  WithStrings(Items(4) + Item("a_xD800_b") + Items(2), 7), false},
+        SplitCase{"TooLongALateItem",
+                  WithStrings(Items(4) + Item(std::string(4 * 32767 + 1, 'x')) + Items(2), 7),
+                  false},
+        SplitCase{"AnIndexPastTheLastItem", WithStrings(Items(4), 5), true},
+        SplitCase{"BrokenXmlInALateItem", WithStrings(Items(4) + "<si><t>x</si>\n" + Items(2), 7),
+                  false}));
+
 // A sheet of a few megabytes in pieces of the reader's own size, its names' accented letters
 // across the bytes read from the zip at once: the pieces are taken.
 TEST(SheetSplitSize, ALargeSheetIsReadInPiecesOfItsOwnSize) {

@@ -13,8 +13,10 @@
 inline const std::string SheetMainNamespace =
     "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
 
-// The workbook of sheet; stored: the sheet is stored unpacked, so that a test can damage it.
-inline std::string OneSheetWorkbook(const std::string& sheet, bool stored = false) {
+// The workbook of sheet, with the shared strings part sharedStrings when it is not empty;
+// stored: the sheet is stored unpacked, so that a test can damage it.
+inline std::string OneSheetWorkbook(const std::string& sheet, bool stored = false,
+                                    const std::string& sharedStrings = {}) {
     const std::string packageRelationships =
         "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
     TStringSink out;
@@ -30,7 +32,12 @@ inline std::string OneSheetWorkbook(const std::string& sheet, bool stored = fals
     zip.AddDeflated("xl/_rels/workbook.xml.rels",
                     packageRelationships +
                         "<Relationship Id=\"rId1\" Type=\"x/worksheet\" "
-                        "Target=\"worksheets/sheet1.xml\"/></Relationships>");
+                        "Target=\"worksheets/sheet1.xml\"/><Relationship Id=\"rId2\" "
+                        "Type=\"x/sharedStrings\" Target=\"sharedStrings.xml\"/>"
+                        "</Relationships>");
+    if (!sharedStrings.empty()) {
+        zip.AddDeflated("xl/sharedStrings.xml", sharedStrings);
+    }
     if (stored) {
         zip.AddStored("xl/worksheets/sheet1.xml", sheet);
     } else {
