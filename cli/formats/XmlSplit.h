@@ -1,9 +1,9 @@
 #pragma once
-// A large XML part of a zip, the children of one element of it (a sheet's rows in <sheetData>),
-// parsed in pieces on several threads, each piece a run of whole children. The part is
-// untrusted, so a piece is taken only where it is certain to give what the plain parse from the
-// start gives; anywhere else the split gives up and the caller parses the whole part the plain
-// way (TXmlPart), which then says what is wrong.
+// A large XML part of a zip, the children of one element of it (a sheet's rows in <sheetData>,
+// a workbook's shared strings in <sst>), parsed in pieces on several threads, each piece a run of
+// whole children. The part is untrusted, so a piece is taken only where it is certain to give what
+// the plain parse from the start gives; anywhere else the split gives up and the caller parses the
+// whole part the plain way (TXmlPart), which then says what is wrong.
 //
 // How a piece is cut and checked:
 //   - The prefix is the part from its first byte to the end of the start tag of the element

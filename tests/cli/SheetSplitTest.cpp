@@ -3,7 +3,8 @@
 // where a piece may be cut (a "<row" inside a comment, a CDATA section, a processing instruction
 // or an attribute value; rows of another namespace; a second sheetData; rows that do not follow
 // on) and put errors in late pieces; each is read whole and in pieces of every size from one
-// byte up, and the pieces must really be taken where nothing in the sheet stops them.
+// byte up, and the pieces must really be taken where nothing in the sheet stops them. The shared
+// strings likewise.
 
 #include <gtest/gtest.h>
 
