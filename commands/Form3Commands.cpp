@@ -80,8 +80,8 @@ void TForm3Commands::FormActivate() {
     // elsewhere, a restored backup) is opened again, and a change left unfinished undone.
     file_.Refresh();
     // The rows are the file's whole records now; the grid reads each when it draws it, and
-    // records added later are listed at the next showing.
-    const TRecordPosition records = file_.RecordCount();
+    // what other desks do to the file from now on is shown by the poll.
+    const TRecordPosition records = follow_.Start();
     // A grid row number is an int; a file with more records than that cannot be shown.
     const TRecordPosition shown =
         std::min<TRecordPosition>(records, std::numeric_limits<int>::max() - 1);
@@ -90,6 +90,12 @@ void TForm3Commands::FormActivate() {
     list_.LoadNames(std::make_unique<TNameLoad>(file_, shown));
     if (records > MaxListRows) {
         main_.ShowInfoMessage(ListCutMessage(records, MaxListRows));
+    }
+}
+
+void TForm3Commands::Poll() {
+    if (follow_.Poll()) {
+        FormActivate();
     }
 }
 

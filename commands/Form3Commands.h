@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "ClientStore.h"
+#include "ListFollow.h"
 #include "ListWindowView.h"
 #include "MainWindowView.h"
 
@@ -18,7 +19,7 @@ class TErasedClientError : public std::runtime_error {
 class TForm3Commands {
   public:
     TForm3Commands(ListWindowView& list, MainWindowView& main, TClientFile& file)
-        : list_(list), main_(main), file_(file) {}
+        : list_(list), main_(main), file_(file), follow_(list, file) {}
 
     void FormActivate();         // load every record into the grid and the name list
     void BitBtn1Click();         // "Ver Cliente": copy the picked name's client, close
@@ -30,6 +31,9 @@ class TForm3Commands {
     // "Apagar cliente…" (Delete): asks, naming the current row's client, then erases it, only
     // while the record still holds what the question named.
     void Apagarcliente1Click();
+    // The window's poll while it is shown: what another desk did to the file since the last
+    // one (added, corrected or erased clients; a file replaced, which is loaded afresh).
+    void Poll();
 
   private:
     // The record at position, as the file holds it now; an erased one is refused.
@@ -50,4 +54,5 @@ class TForm3Commands {
     ListWindowView& list_;
     MainWindowView& main_;
     TClientFile& file_;
+    TListFollow follow_;
 };

@@ -128,6 +128,49 @@ std::uint64_t TPackedNames::Skip(std::uint64_t at, std::size_t count) const {
     return block * BlockBytes + offset;
 }
 
+class TPackedNames::TCursor {
+  public:
+    explicit TCursor(const TPackedNames& names) : names_(names), changed_(names.changed_.begin()) {}
+
+    // The next name; only as many as the list holds.
+    std::string_view Next() {
+        // A block ends where its names do; the next name starts the next block.
+        if (offset_ >= names_.blocks_[block_].used) {
+            ++block_;
+            offset_ = 0;
+        }
+        const unsigned char* p = names_.blocks_[block_].bytes.get() + offset_;
+        offset_ += 1 + std::size_t{p[0]};
+        std::string_view name(reinterpret_cast<const char*>(p + 1), p[0]);
+        if (changed_ != names_.changed_.end() && changed_->first == index_) {
+            name = changed_->second;
+            ++changed_;
+        }
+        ++index_;
+        return name;
+    }
+
+  private:
+    const TPackedNames& names_;
+    TChanged::const_iterator changed_;
+    std::size_t block_ = 0;
+    std::size_t offset_ = 0;
+    int index_ = 0;
+};
+
+std::vector<int> TPackedNames::Differences(const TPackedNames& other) const {
+    std::vector<int> differing;
+    TCursor mine(*this);
+    TCursor theirs(other);
+    const int count = std::min(count_, other.count_);
+    for (int i = 0; i < count; ++i) {
+        if (mine.Next() != theirs.Next() || IsErased(i) != other.IsErased(i)) {
+            differing.push_back(i);
+        }
+    }
+    return differing;
+}
+
 std::string_view TPackedNames::Name(int i) const {
     if (i < 0 || i >= count_) {
         return {};
@@ -147,7 +190,7 @@ std::string_view TPackedNames::Name(int i) const {
 
 void TNameLoad::Run() {
     std::vector<TClientRecord> run(NameLoadRecords);
-    for (TRecordPosition at = 0; at < count_ && !cancelled_;) {
+    for (TRecordPosition at = first_; at < count_ && !cancelled_;) {
         const auto wanted =
             static_cast<std::size_t>(std::min<TRecordPosition>(count_ - at, NameLoadRecords));
         const std::size_t got = file_.ReadRecordsAt(at, std::span(run.data(), wanted));

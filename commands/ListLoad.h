@@ -40,6 +40,9 @@ class TPackedNames {
     void Append(TPackedNames&& other);
     void Clear();
     int Count() const { return count_; }
+    // The indices, ascending, at which other holds another name than these or marks it erased
+    // otherwise, up to the shorter list's end. One pass over both lists' bytes.
+    std::vector<int> Differences(const TPackedNames& other) const;
     // Name i; empty past the end.
     std::string_view Name(int i) const;
     bool IsErased(int i) const;
@@ -95,6 +98,8 @@ class TPackedNames {
     std::uint64_t Skip(std::uint64_t at, std::size_t count) const;
     using TChanged = std::vector<std::pair<int, std::string>>;
     TChanged::const_iterator FirstChangedFrom(int i) const;
+    // Gives the names one after another from the first.
+    class TCursor;
 
     std::vector<TBlock> blocks_;
     std::vector<std::uint64_t> marks_;  // the place of name k * MarkEvery
@@ -103,11 +108,12 @@ class TPackedNames {
     TChanged changed_;         // names changed since they were added, by index ascending
 };
 
-// Reads the names of the records 0 ... count - 1 of a file (fewer when the file has been cut
-// short meanwhile), a run of records per read, without moving the file's position.
+// Reads the names of the records first ... count - 1 of a file (fewer when the file has been
+// cut short meanwhile), a run of records per read, without moving the file's position.
 class TNameLoad {
   public:
-    TNameLoad(const TClientFile& file, TRecordPosition count) : file_(file), count_(count) {}
+    TNameLoad(const TClientFile& file, TRecordPosition count, TRecordPosition first = 0)
+        : file_(file), first_(first), count_(count) {}
     TNameLoad(const TNameLoad&) = delete;
     TNameLoad& operator=(const TNameLoad&) = delete;
 
@@ -120,6 +126,7 @@ class TNameLoad {
 
   private:
     const TClientFile& file_;
+    TRecordPosition first_;
     TRecordPosition count_;
     TPackedNames names_;
     std::atomic<bool> cancelled_ = false;

@@ -74,4 +74,26 @@ class ListWindowView {
     // row shows it at once, and so does the name list, where an erased client's name can no
     // longer be selected.
     virtual void ShowChangedRecord(TRecordPosition /*position*/, const TClientRecord& /*record*/) {}
+
+    // What another desk did to the file while the window shows it.
+    //
+    // Records were added at the end: the grid has rows rows now (as SetRowCount counts them),
+    // the rows before them stay where they are, as do the scroll position and the selection,
+    // and every record shown is read again when it is drawn next. A window that has nothing
+    // finer sets the row count and loads again.
+    virtual void ShowAddedRecords(int rows) {
+        SetRowCount(rows);
+        EndLoad();
+    }
+    // The names of the added records from record first on, in file order, go after the names
+    // held (which are first names, unless their load stopped short: the records between then
+    // count as erased); the name box's text, its selected item and its look-up as typed stay
+    // as they are.
+    virtual void AddNames(TRecordPosition /*first*/, TPackedNames&& /*names*/) {}
+    // Records may have changed where they are (corrected, erased, or cut away): every record
+    // shown is read again when it is drawn next, and the rows on the screen are drawn again.
+    virtual void ShowRecordsChanged() {}
+    // The same for the names: load reads them all again, and the names that differ from those
+    // held are changed in their places (ShowChangedRecord's way) once it has finished.
+    virtual void RecheckNames(std::unique_ptr<TNameLoad> /*load*/) {}
 };

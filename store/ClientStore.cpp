@@ -499,6 +499,15 @@ std::size_t TClientFile::ReadRecordsAt(TRecordPosition first,
            ClientRecordSize;
 }
 
+TClientFile::TLook TClientFile::Look() const {
+    if (fd_ < 0) {
+        Raise(IoFileNotOpen);
+    }
+    const TFileLook look = LookAt(fd_, path_);
+    return {look.length,          look.changed.tv_sec,   look.changed.tv_nsec,
+            look.modified.tv_sec, look.modified.tv_nsec, look.replaced};
+}
+
 std::unique_ptr<TClientFile> TClientFile::ShareForReading() const {
     auto shared = std::make_unique<TClientFile>();
     shared->path_ = path_;

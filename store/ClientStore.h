@@ -192,6 +192,19 @@ class TClientFile {
     const std::string& Path() const { return path_; }
     bool IsOpen() const { return fd_ >= 0; }
 
+    // What the open file is now (its length, its times) and whether the path names another
+    // file, for a window that follows what other desks do to the file. Changes nothing.
+    // Closed: 103.
+    struct TLook {
+        std::int64_t length = 0;
+        std::int64_t changedSeconds = 0, changedNanoseconds = 0;    // the change time
+        std::int64_t modifiedSeconds = 0, modifiedNanoseconds = 0;  // the modification time
+        bool replaced = false;
+
+        friend bool operator==(const TLook&, const TLook&) = default;
+    };
+    TLook Look() const;
+
     // Reading records where they lie, for the list window's rows and names.
     //
     // Reads up to records.size() whole records from record position first on, without moving

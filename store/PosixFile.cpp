@@ -4,9 +4,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "ClientStore.h"
@@ -67,6 +69,32 @@ char* TSystemCalls::Realpath(const char* path, char* resolved) {
 }
 int TSystemCalls::StartWriteback(int fd, off_t offset, off_t length) {
     return ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
+}
+
+namespace {
+
+std::int64_t SystemSteadyNanoseconds() {
+    struct timespec now {};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+void SystemPause(std::int64_t nanoseconds) {
+    struct timespec left {
+        static_cast<time_t>(nanoseconds / 1'000'000'000),
+            static_cast<long>(nanoseconds % 1'000'000'000)
+    };
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
+
+std::int64_t TSystemCalls::SteadyNanoseconds() {
+    return SystemSteadyNanoseconds();
+}
+void TSystemCalls::Pause(std::int64_t nanoseconds) {
+    SystemPause(nanoseconds);
 }
 
 namespace {
@@ -151,6 +179,16 @@ int StartWriteback(int fd, off_t offset, off_t length) {
     return Installed ? Installed->StartWriteback(fd, offset, length)
                      : ::sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE);
 }
+std::int64_t SteadyNanoseconds() {
+    return Installed ? Installed->SteadyNanoseconds() : SystemSteadyNanoseconds();
+}
+void Pause(std::int64_t nanoseconds) {
+    if (Installed) {
+        Installed->Pause(nanoseconds);
+    } else {
+        SystemPause(nanoseconds);
+    }
+}
 
 }  // namespace sys
 
@@ -219,15 +257,50 @@ int OpenFailureCode(int error, const std::string& path) {
     }
 }
 
+// The pauses between the tries of a call refused for another desk's lock: short at first, as
+// most locks are let go within milliseconds, then longer.
+constexpr std::int64_t FirstLockedPause = 5'000'000;
+constexpr std::int64_t LongestLockedPause = 100'000'000;
+
+// The tries of one call that the file system may refuse for another desk's lock.
+class TLockedRetry {
+  public:
+    // Whether the call that failed with error is to be made again: a refusal for a lock
+    // (EACCES, EAGAIN; on an open descriptor, whose permissions were checked when it was
+    // opened, they mean nothing else) while the first refusal is less than
+    // LockedRetryNanoseconds ago. Pauses before it says so.
+    bool Again(int error) {
+        if (error != EACCES && error != EAGAIN) {
+            return false;
+        }
+        const std::int64_t now = sys::SteadyNanoseconds();
+        if (first_ < 0) {
+            first_ = now;
+        }
+        const std::int64_t waited = now - first_;
+        if (waited >= LockedRetryNanoseconds) {
+            return false;
+        }
+        sys::Pause(std::min(pause_, LockedRetryNanoseconds - waited));
+        pause_ = std::min(pause_ * 2, LongestLockedPause);
+        return true;
+    }
+
+  private:
+    std::int64_t first_ = -1;
+    std::int64_t pause_ = FirstLockedPause;
+};
+
 // Writes all size bytes at offset, retrying interrupted and short writes. Returns 0, or the
 // code of the failure; done tells how many bytes reached the file either way.
 int WriteAt(int fd, const unsigned char* buffer, std::size_t size, off_t offset,
             std::size_t& done) {
     done = 0;
+    TLockedRetry locked;
     while (done < size) {
         const ssize_t put = sys::Pwrite(fd, buffer + done, size - done, offset + off_t(done));
         if (put < 0) {
-            if (errno == EINTR) {
+            if (errno == EINTR || locked.Again(errno)) {
                 continue;
             }
             return WriteFailureCode(errno);
@@ -426,11 +499,13 @@ void TFolder::Flush() {
 
 std::size_t ReadAt(int fd, unsigned char* buffer, std::size_t size, off_t offset) {
     std::size_t done = 0;
+    TLockedRetry locked;
     while (done < size) {
         const ssize_t got = sys::Pread(fd, buffer + done, size - done, offset + off_t(done));
         if (got < 0) {
-            // A network or FUSE file system can interrupt a read that waits for its server.
-            if (errno == EINTR) {
+            // A network or FUSE file system can interrupt a read that waits for its server, and
+            // refuse one for another desk's lock.
+            if (errno == EINTR || locked.Again(errno)) {
                 continue;
             }
             Raise(SystemFailure(errno));
@@ -520,9 +595,37 @@ TUndoneAdd UndoAdd(int fd, off_t offset, off_t end, off_t lengthBefore, const un
     return SyncData(fd) == 0 ? TUndoneAdd::Undone : TUndoneAdd::Failed;
 }
 
+TFileLook LookAt(int fd, const std::string& path) {
+    // Not waited for, and never a failure: the look goes on without the lock.
+    const bool locked = sys::Flock(fd, LOCK_SH | LOCK_NB) == 0;
+    struct stat held {};
+    const int heldResult = sys::Fstat(fd, &held);
+    const int heldError = errno;
+    struct stat named {};
+    const bool isNamed = sys::Fstatat(path.c_str(), &named) == 0;
+    const int namedError = errno;
+    if (locked) {
+        static_cast<void>(sys::Flock(fd, LOCK_UN));
+    }
+    if (heldResult != 0) {
+        Raise(SystemFailure(heldError));
+    }
+    if (!isNamed && namedError != ENOENT && namedError != ENOTDIR) {
+        Raise(namedError == EACCES ? IoAccessDenied : SystemFailure(namedError));
+    }
+    TFileLook look;
+    look.length = held.st_size;
+    look.changed = held.st_ctim;
+    look.modified = held.st_mtim;
+    // A path that names no file any more leaves the handle on the file it has.
+    look.replaced = isNamed && !SameFile(held, named);
+    return look;
+}
+
 TExclusiveLock::TExclusiveLock(int fd) : fd_(fd) {
+    TLockedRetry locked;
     while (sys::Flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
+        if (errno != EINTR && !locked.Again(errno)) {
             Raise(SystemFailure(errno));
         }
     }
@@ -542,8 +645,9 @@ void TExclusiveLock::Unlock() {
 }
 
 TSharedLock::TSharedLock(int fd) : fd_(fd) {
+    TLockedRetry locked;
     while (sys::Flock(fd_, LOCK_SH) != 0) {
-        if (errno != EINTR) {
+        if (errno != EINTR && !locked.Again(errno)) {
             Raise(SystemFailure(errno));
         }
     }

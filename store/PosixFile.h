@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -51,6 +52,11 @@ class TSystemCalls {
     virtual char* Realpath(const char* path, char* resolved);
     // sync_file_range(fd, offset, length, SYNC_FILE_RANGE_WRITE): begins writing a range.
     virtual int StartWriteback(int fd, off_t offset, off_t length);
+    // The steady clock (clock_gettime(CLOCK_MONOTONIC)) in nanoseconds, and a pause of the
+    // calling thread (nanosleep): the waits for another desk's lock. A test's layer may keep a
+    // clock of its own, so that a wait of seconds takes none.
+    virtual std::int64_t SteadyNanoseconds();
+    virtual void Pause(std::int64_t nanoseconds);
 };
 
 // Makes the store use calls (nullptr: the real ones again) and returns what it used before.
@@ -83,6 +89,8 @@ int Fstatat(const char* path, struct stat* info);
 int Fchgrp(int fd, gid_t group);
 char* Realpath(const char* path, char* resolved);
 int StartWriteback(int fd, off_t offset, off_t length);
+std::int64_t SteadyNanoseconds();
+void Pause(std::int64_t nanoseconds);
 }  // namespace sys
 
 namespace posix_file {
@@ -94,6 +102,12 @@ namespace posix_file {
 constexpr int SystemFailure(int error) {
     return -error;
 }
+
+// A read, a write or a lock that the file system refuses because another desk holds a lock on
+// the file (SMB enforces byte-range locks on every read and write and answers EACCES or EAGAIN)
+// is made again, with short pauses, for up to this long before its failure is raised: another
+// desk's add or correction holds its lock for far less.
+constexpr std::int64_t LockedRetryNanoseconds = 2'000'000'000;
 
 // Raises the failure as ClientFileError.
 [[noreturn]] void Raise(int failure);
@@ -207,8 +221,22 @@ enum class TUndoneAdd {
 TUndoneAdd UndoAdd(int fd, off_t offset, off_t end, off_t lengthBefore, const unsigned char* tail,
                    std::size_t tailSize);
 
+// What a desk that shows the file sees of it now: the open file's length and times, and whether
+// the path still names that file. Taken under a shared lock held only for the look and never
+// waited for (on NFS a lock makes the client ask the server for the file's attributes and drop
+// what it cached of its data; a lock held by a writer at work is not waited for, and the look
+// is then what the handle tells without it).
+struct TFileLook {
+    off_t length = 0;
+    struct timespec changed {};   // st_ctim: every write and every change of the file's status
+    struct timespec modified {};  // st_mtim
+    bool replaced = false;        // the path names another file now
+};
+TFileLook LookAt(int fd, const std::string& path);
+
 // Holds an exclusive lock on the whole open file for the guard's lifetime: flock(LOCK_EX),
-// waited for. Other programs' locks on the same file, also on other machines where the file
+// waited for (a refusal for another desk's lock is retried as a read is). Other programs' locks
+// on the same file, also on other machines where the file
 // system passes the lock to its server (NFS, SMB), exclude it.
 class TExclusiveLock {
   public:

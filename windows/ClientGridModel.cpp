@@ -143,6 +143,14 @@ void TClientGridModel::ShowChangedRecord(std::int64_t position, const TClientRec
     }
 }
 
+void TClientGridModel::RereadRecords() {
+    ForgetRows();
+    if (shownModelRows_ > 0) {
+        emit dataChanged(index(0, 0), index(shownModelRows_ - 1, columnCount() - 1));
+        emit headerDataChanged(Qt::Vertical, 0, shownModelRows_ - 1);
+    }
+}
+
 const TClientRecord* TClientGridModel::Record(int gridRow) const {
     if (gridRow < 1 || gridRow - 1 >= rows_->Count()) {
         return nullptr;

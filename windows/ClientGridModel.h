@@ -73,6 +73,9 @@ class TClientGridModel : public QAbstractTableModel {
     // The record at position is now record (a correction or an erasure): its row shows it at
     // once, the views told of that row alone.
     void ShowChangedRecord(std::int64_t position, const TClientRecord& record);
+    // Records may have changed where they are: the rows kept are forgotten, and the views told
+    // that every row changed, so they read again the rows they draw.
+    void RereadRecords();
 
     // Tells the views what changed since the last Publish, in one step. When the number of
     // model rows changed, or restartRowOrder is set, the model is reset, which drops the views'

@@ -72,6 +72,25 @@ void TNameListModel::Change(int i, std::string_view name, bool erased) {
     }
 }
 
+void TNameListModel::Append(TPackedNames&& names) {
+    if (names.Count() == 0) {
+        return;
+    }
+    if (dirty_) {
+        names_.Append(std::move(names));  // shown with the rest at the next Publish
+        return;
+    }
+    // A list counts its items in int: names past that are not added.
+    const int added = std::min(names.Count(), std::numeric_limits<int>::max() - Count());
+    if (added == 0) {
+        return;
+    }
+    beginInsertRows(QModelIndex(), shownRows_, shownRows_ + added - 1);
+    names_.Append(std::move(names));
+    shownRows_ = Count();
+    endInsertRows();
+}
+
 bool TNameListModel::Publish() {
     if (!dirty_) {
         return false;
@@ -208,25 +227,51 @@ TNameComboBox::TNameComboBox(QWidget* parent)
     });
 }
 
-void TNameComboBox::Publish() {
+TNameComboBox::TEditState TNameComboBox::SaveEdit() const {
+    const QLineEdit* edit = lineEdit();
+    return {edit->text(), edit->cursorPosition(), edit->selectionStart(),
+            static_cast<int>(edit->selectedText().size())};
+}
+
+void TNameComboBox::RestoreEdit(const TEditState& state) {
+    // A reset, or names coming into an empty list, makes QComboBox pick the first item and show
+    // it; the box keeps its own text and selected item instead.
+    const int current = selected_ < names_->Count() ? selected_ : -1;
+    if (currentIndex() != current) {
+        QComboBox::setCurrentIndex(current);
+    }
     QLineEdit* edit = lineEdit();
-    const QString text = edit->text();
-    const int cursor = edit->cursorPosition();
-    const int selectionStart = edit->selectionStart();
-    const int selectionLength = static_cast<int>(edit->selectedText().size());
+    if (edit->text() != state.text) {
+        edit->setText(state.text);
+    }
+    if (state.selectionStart >= 0) {
+        edit->setSelection(state.selectionStart, state.selectionLength);
+    } else {
+        edit->setCursorPosition(state.cursor);
+    }
+}
+
+void TNameComboBox::Publish() {
+    const TEditState edit = SaveEdit();
     if (!names_->Publish()) {
         return;
     }
     lastKey_.reset();
-    // A reset makes QComboBox pick the first item and show it; the box keeps its own text and
-    // selected item instead.
-    QComboBox::setCurrentIndex(selected_ < names_->Count() ? selected_ : -1);
-    edit->setText(text);
-    if (selectionStart >= 0) {
-        edit->setSelection(selectionStart, selectionLength);
-    } else {
-        edit->setCursorPosition(cursor);
+    RestoreEdit(edit);
+}
+
+void TNameComboBox::AppendNames(TPackedNames&& names) {
+    if (names.Count() == 0) {
+        return;
     }
+    const TEditState edit = SaveEdit();
+    names_->Append(std::move(names));
+    // The first match of the text typed is still the first: the new names come after it. A
+    // text that matched nothing may match a new name.
+    if (lastMatch_ < 0) {
+        lastKey_.reset();
+    }
+    RestoreEdit(edit);
 }
 
 void TNameComboBox::ClearNames() {

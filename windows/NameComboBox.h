@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ListLoad.h"
 
@@ -29,6 +30,8 @@ class TNameListModel : public QAbstractListModel {
     void Take(TPackedNames&& names);
     // Item i is now name, of an erased record or not.
     void Change(int i, std::string_view name, bool erased);
+    // names go after the names held; the views are told of the new items alone.
+    void Append(TPackedNames&& names);
     bool IsErased(int i) const { return names_.IsErased(i); }
 
     // Resets the model once when anything changed since the last Publish. Returns whether it
@@ -36,6 +39,10 @@ class TNameListModel : public QAbstractListModel {
     bool Publish();
 
     int Count() const { return names_.Count(); }
+    // The items whose names differ in names (TPackedNames::Differences).
+    std::vector<int> Differences(const TPackedNames& names) const {
+        return names_.Differences(names);
+    }
     std::string_view NameBytes(int i) const { return names_.Name(i); }
 
     // The search key of text: its Windows-1252 bytes case-folded, or nothing when text holds a
@@ -89,6 +96,9 @@ class TNameComboBox : public QComboBox {
     // Item i is now name, of an erased record or not; an erased item that was selected is no
     // longer.
     void ChangeName(int i, std::string_view name, bool erased);
+    // names go after the names held, shown at once; the edit box's text, the selected item and
+    // the look-up's place stay as they are.
+    void AppendNames(TPackedNames&& names);
 
     // Called before the box acts on the user's input (keys, the drop-down, the mouse wheel),
     // so that names still being read can be waited for.
@@ -110,6 +120,16 @@ class TNameComboBox : public QComboBox {
     void inputMethodEvent(QInputMethodEvent* event) override;
 
   private:
+    // The edit box as the user left it, put back after the list changed under it.
+    struct TEditState {
+        QString text;
+        int cursor = 0;
+        int selectionStart = -1;
+        int selectionLength = 0;
+    };
+    TEditState SaveEdit() const;
+    void RestoreEdit(const TEditState& state);
+
     void Type(QChar c);
     void Backspace();
     // Shows text with no item selected and the cursor at cursor.

@@ -15,6 +15,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QTableView>
@@ -24,6 +25,7 @@
 #include <array>
 #include <functional>
 #include <limits>
+#include <vector>
 
 #include "ActionCommand.h"
 #include "AnsiText.h"
@@ -170,7 +172,8 @@ TForm3::TForm3(MainWindowView& main, TClientFile& file, QWidget* parent)
               this, [this] { ScheduleTake(); }, Qt::QueuedConnection);
       }),
       takeTimer_(new QTimer(this)),
-      restTimer_(new QTimer(this)) {
+      restTimer_(new QTimer(this)),
+      follow_(new QTimer(this)) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Base de Dados"));
     setWindowModality(Qt::ApplicationModal);
@@ -184,10 +187,13 @@ TForm3::TForm3(MainWindowView& main, TClientFile& file, QWidget* parent)
     restTimer_->setSingleShot(true);
     connect(restTimer_, &QTimer::timeout, this, &TForm3::PublishTheRest);
     StringGrid1->viewport()->installEventFilter(this);
+    follow_->setInterval(FollowInterval);
+    connect(follow_, &QTimer::timeout, this, &TForm3::Poll);
 }
 
 TForm3::~TForm3() {
-    // The names' thread reads the file this window was given: it ends before the window does.
+    // The names' threads read the file this window was given: they end before the window does.
+    recheck_.Cancel();
     names_.Cancel();
     // The grid outlives the query whose rows it shows (it goes with the window's children, and
     // is still drawn while the window is hidden): it shows its own rows from here on.
@@ -515,6 +521,9 @@ void TForm3::setVisible(bool visible) {
         // The list is complete whenever it is shown again.
         WaitForNames();
     }
+    if (!visible) {
+        follow_->stop();
+    }
     if (visible && !isVisible()) {
         loadPending_ = true;
         // Each showing starts with every client in file order.
@@ -523,6 +532,7 @@ void TForm3::setVisible(bool visible) {
         }
         query_.Clear();
         ShowSortIndicator();
+        follow_->start();
         // Centred on the screen of the window it is shown over.
         CentreOnScreen(*this, parentWidget() != nullptr ? parentWidget()->screen() : screen());
     }
@@ -575,6 +585,7 @@ void TForm3::PrintClients() {
 
 void TForm3::BeginLoad() {
     // A load that is still reading names from before is replaced by this one.
+    recheck_.Cancel();
     names_.Cancel();
     busy_.Start();
 }
@@ -753,5 +764,111 @@ void TForm3::ShowChangedRecord(TRecordPosition position, const TClientRecord& re
     if (position >= 0 && position < ComboBox1->Names().Count()) {
         ComboBox1->ChangeName(static_cast<int>(position), record.TextView(TClientField::Nome),
                               IsErased(record));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Following other desks
+
+void TForm3::SetFollowInterval(std::chrono::milliseconds interval) {
+    follow_->setInterval(interval);
+}
+
+void TForm3::Poll() {
+    // A load's names still coming, or a dialog over the window (the error box of the last
+    // poll, too): the next poll looks.
+    if (loadPending_ || names_.Pending() || recheck_.Pending() ||
+        QApplication::activeModalWidget() != this) {
+        return;
+    }
+    // A file replaced is loaded afresh: the rows and the current row are those of the new file
+    // at the same places, and the grid stays scrolled where it was.
+    QScrollBar* scroll = StringGrid1->verticalScrollBar();
+    const int top = scroll->value();
+    const std::uint64_t loads = nameLoads_;
+    commands_.Poll();
+    if (loads != static_cast<std::uint64_t>(nameLoads_)) {
+        StringGrid1->doItemsLayout();
+        scroll->setValue(top);
+    }
+}
+
+void TForm3::ShowAddedRecords(int rows) {
+    const TClientFile* shown = grid_->ShownFile();
+    const TRecordPosition first = query_.Count();
+    const TRecordPosition count = static_cast<TRecordPosition>(rows) - 1;
+    if (shown == nullptr || count <= first) {
+        return;
+    }
+    // The new records, read once: an open find shows those that hold its text, a sort puts
+    // each in its place.
+    std::vector<TClientRecord> added(static_cast<std::size_t>(count - first));
+    const std::size_t whole = shown->ReadRecordsAt(first, added);
+    for (std::size_t k = 0; k < added.size(); ++k) {
+        query_.Added(first + static_cast<TRecordPosition>(k),
+                     k < whole ? added[k] : TClientRecord{});
+    }
+    if (query_.SortDirection() == TSortDirection::FileOrder) {
+        // In file order the new rows come at the end: the rows before, the scroll position and
+        // the selection stay as they are.
+        ShowQueryRows(TListQuery::TChange::Appended);
+        grid_->RereadRecords();
+        return;
+    }
+    // Sorted, they come in among the others: the grid's rows are told anew, the current client
+    // stays current, and the client at the top stays at the top.
+    const int topRow = StringGrid1->rowAt(0);
+    const TRecordPosition top = topRow >= 0 ? grid_->RecordPosition(grid_->GridRow(topRow)) : -1;
+    ShowQueryRows(TListQuery::TChange::Changed);
+    if (const int row = top >= 0 ? grid_->GridRowOf(top) : -1; row > 0) {
+        StringGrid1->scrollTo(grid_->index(grid_->ModelRow(row), 0),
+                              QAbstractItemView::PositionAtTop);
+    }
+}
+
+void TForm3::AddNames(TRecordPosition first, TPackedNames&& names) {
+    TNameListModel& held = ComboBox1->Names();
+    if (first < held.Count()) {
+        return;  // names a load is still to show, or shows already
+    }
+    // The names of records a load stopped short of (the file was cut short then) are held as
+    // those of erased records: none of them can be picked by name.
+    TPackedNames added;
+    for (TRecordPosition k = held.Count(); k < first; ++k) {
+        added.Add({}, true);
+    }
+    added.Append(std::move(names));
+    ComboBox1->AppendNames(std::move(added));
+}
+
+void TForm3::ShowRecordsChanged() {
+    grid_->RereadRecords();
+}
+
+void TForm3::RecheckNames(std::unique_ptr<TNameLoad> load) {
+    const int recheck = ++rechecks_;
+    recheck_.Start(std::move(load), [this, recheck] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, recheck] {
+                if (recheck == rechecks_) {
+                    FinishRecheck();
+                }
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TForm3::FinishRecheck() {
+    if (!recheck_.Pending()) {
+        return;
+    }
+    TBackgroundNameLoad::TResult result = recheck_.Take();
+    // A failed read changes nothing: the next change elsewhere reads again.
+    if (result.failure) {
+        return;
+    }
+    for (const int i : ComboBox1->Names().Differences(result.names)) {
+        ComboBox1->ChangeName(i, result.names.Name(i), result.names.IsErased(i));
     }
 }

@@ -53,6 +53,18 @@ class TForm3 : public QDialog, public ListWindowView {
     std::optional<TClientRecord> RunCorrection(const TClientRecord& record) override;
     bool Ask(const TQuestion& question) override;
     void ShowChangedRecord(TRecordPosition position, const TClientRecord& record) override;
+    void ShowAddedRecords(int rows) override;
+    void AddNames(TRecordPosition first, TPackedNames&& names) override;
+    void ShowRecordsChanged() override;
+    void RecheckNames(std::unique_ptr<TNameLoad> load) override;
+
+    // While the window is shown it looks at the file this often for what other desks did to
+    // it (Poll).
+    static constexpr std::chrono::milliseconds FollowInterval{1000};
+    void SetFollowInterval(std::chrono::milliseconds interval);
+    // One look now: what another desk did since the last one is shown. Nothing while a load's
+    // names are still being read, or while a dialog of the window is open over it.
+    void Poll();
 
     // Waits for the names the load is still reading and shows them, and has the grid show every
     // row the load left for the event loop; a failure of that read is shown in the error box
@@ -148,4 +160,11 @@ class TForm3 : public QDialog, public ListWindowView {
     TBusyCursor busy_;
     TBackgroundNameLoad names_;
     int nameLoads_ = 0;  // names loads started, so a late word from an earlier one is ignored
+
+    // The names read again after another desk changed records; compared with those held once
+    // they are all read.
+    void FinishRecheck();
+    QTimer* follow_;
+    TBackgroundNameLoad recheck_;
+    int rechecks_ = 0;
 };

@@ -48,6 +48,9 @@ std::optional<std::string> ExpectedMessage(TCall call, const TFault& fault) {
     if (call == TCall::StartWriteback) {
         return std::nullopt;  // a hint; the flush after it tells a failure of the disk
     }
+    if (call == TCall::TryLock) {
+        return std::nullopt;  // the look at a shown file goes on without its lock
+    }
     switch (fault.error) {
         case ENOSPC:
         case EDQUOT:

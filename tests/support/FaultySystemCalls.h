@@ -32,6 +32,7 @@ enum class TCall {
     Fchmod,
     Fchgrp,
     Lock,
+    TryLock,  // flock with LOCK_NB: a lock taken only when it is free at once
     Unlock,
     Close,
     Unlink,
@@ -42,10 +43,10 @@ enum class TCall {
 
 inline const char* CallName(TCall call) {
     static const char* const names[] = {
-        "stat",      "open",   "open(O_CREAT)", "fstat",          "fstatat",
-        "fcntl",     "pread",  "pwrite",        "fdatasync",      "fsync",
-        "ftruncate", "fchmod", "fchown",        "flock(LOCK_EX)", "flock(LOCK_UN)",
-        "close",     "unlink", "rename",        "realpath",       "sync_file_range"};
+        "stat",   "open",           "open(O_CREAT)",  "fstat",          "fstatat",   "fcntl",
+        "pread",  "pwrite",         "fdatasync",      "fsync",          "ftruncate", "fchmod",
+        "fchown", "flock(LOCK_EX)", "flock(LOCK_NB)", "flock(LOCK_UN)", "close",     "unlink",
+        "rename", "realpath",       "sync_file_range"};
     return names[static_cast<int>(call)];
 }
 
@@ -125,6 +126,8 @@ inline std::vector<TFault> FaultsOf(TCall call) {
             return {{K::Error, EIO}, {K::Error, EINTR}};
         case TCall::Lock:
             return {{K::Error, EINTR}, {K::Error, ENOLCK}};
+        case TCall::TryLock:
+            return {{K::Error, EWOULDBLOCK}, {K::Error, EINTR}, {K::Error, ENOLCK}};
         case TCall::Close:
             return {{K::Error, EIO}, {K::Error, EINTR}};
         case TCall::Fcntl:
@@ -259,7 +262,10 @@ class TFaultySystemCalls : public TSystemCalls {
     }
     int Flock(int fd, int operation) override {
         const bool unlock = (operation & LOCK_UN) != 0;
-        if (Fail(unlock ? TCall::Unlock : TCall::Lock)) {
+        const TCall call = unlock                       ? TCall::Unlock
+                           : (operation & LOCK_NB) != 0 ? TCall::TryLock
+                                                        : TCall::Lock;
+        if (Fail(call)) {
             return -1;
         }
         const int result = TSystemCalls::Flock(fd, operation);
