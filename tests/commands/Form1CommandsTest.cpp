@@ -10,6 +10,7 @@
 #include "ClientStore.h"
 #include "DataFolder.h"
 #include "FileSnapshot.h"
+#include "HeldLockCalls.h"
 #include "Messages.h"
 #include "ViewFakes.h"
 
@@ -213,6 +214,30 @@ TEST_F(Form1CommandsTest, AddingTwiceStoresTheSameClientTwiceAndChangesNoField) 
     EXPECT_EQ(records[0].Text(TClientField::Nome), "Ana");
     EXPECT_EQ(view.fields, fields);
     EXPECT_EQ(form.LastClientNo, 1);
+}
+
+TEST_F(Form1CommandsTest, AnAddWaitsOutAnotherDesksLockOfUpToTwoSeconds) {
+    OpenNewFile("clients.dat");
+    TypeDetails();
+    struct TCase {
+        std::int64_t held;
+        bool added;
+    };
+    for (const TCase c : {TCase{1'500'000'000, true}, TCase{3'000'000'000, false}}) {
+        SCOPED_TRACE(c.held);
+        const std::size_t before = folder.Records("clients.dat").size();
+        THeldLockCalls calls(THeldLockCalls::TRefused::Pwrite, EACCES, c.held);
+        TSystemCalls* const installed = InstallSystemCalls(&calls);
+        std::string failure;
+        try {
+            form.BitBtn7Click();
+        } catch (const ClientFileError& error) {
+            failure = error.what();
+        }
+        InstallSystemCalls(installed);
+        EXPECT_EQ(failure, c.added ? "" : "I/O error 13");
+        EXPECT_EQ(folder.Records("clients.dat").size(), before + (c.added ? 1 : 0));
+    }
 }
 
 TEST_F(Form1CommandsTest, EveryFieldGoesToItsOwnRecordFieldCutToCapacity) {

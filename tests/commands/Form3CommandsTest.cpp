@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "ClientStore.h"
+#include "DataFileFixture.h"
 #include "DataFolder.h"
+#include "FaultySystemCalls.h"
 #include "Form1Commands.h"
 #include "Messages.h"
 #include "ViewFakes.h"
@@ -271,3 +273,75 @@ TEST_F(Form3CommandsTest, BackClosesTheWindow) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Another desk at work on the shown file
+
+TEST_F(Form3CommandsTest, ThePollShowsAnotherDesksAddCorrectionAndCompaction) {
+    Open({TaggedRecord(0, 0), TaggedRecord(0, 1), TaggedRecord(0, 2)});
+    form.FormActivate();
+    TClientFile other;
+    other.Open(file.Path());
+    const auto name = [](int tag, int i) {
+        return std::string(TaggedRecord(tag, i).TextView(TClientField::Nome));
+    };
+
+    list.log.clear();
+    form.Poll();
+    EXPECT_TRUE(list.log.empty());
+
+    other.AppendAll({TaggedRecord(1, 0), TaggedRecord(1, 1)});
+    form.Poll();
+    // The two new rows and names: only theirs are read, after the names held.
+    EXPECT_EQ(list.log, (std::vector<std::string>{"row count 6", "end", "names from 3"}));
+    EXPECT_EQ(list.names, (std::vector<std::string>{name(0, 0), name(0, 1), name(0, 2), name(1, 0),
+                                                    name(1, 1)}));
+    EXPECT_EQ(list.rows.at(5), TaggedRecord(1, 1));
+
+    form.Poll();  // the rows on the screen once more, as a change in the add's tick would not show
+    list.log.clear();
+    AwaitTimesPast(file.Path(), folder.Path("tick"));
+    ASSERT_TRUE(other.Replace(1, TaggedRecord(0, 1), TaggedRecord(2, 1)).written);
+    form.Poll();
+    EXPECT_EQ(list.log, (std::vector<std::string>{"reread", "end", "recheck"}));
+    EXPECT_EQ(list.rows.at(2), TaggedRecord(2, 1));
+    EXPECT_EQ(list.names.at(1), name(2, 1));
+
+    AwaitTimesPast(file.Path(), folder.Path("tick"));
+    ASSERT_TRUE(other.Erase(0, TaggedRecord(0, 0)).written);
+    other.Compact();
+    list.log.clear();
+    form.Poll();
+    // The new file loaded afresh.
+    EXPECT_EQ(list.log.front(), "begin");
+    EXPECT_EQ(list.rowCount, 5);
+    EXPECT_EQ(list.rows.at(1), TaggedRecord(2, 1));
+    EXPECT_EQ(list.names.size(), 4u);
+}
+
+// Fails every fstat while failing is set.
+class TFailingLook : public TSystemCalls {
+  public:
+    bool failing = true;
+    int Fstat(int fd, struct stat* info) override {
+        if (failing) {
+            errno = EIO;
+            return -1;
+        }
+        return TSystemCalls::Fstat(fd, info);
+    }
+};
+
+TEST_F(Form3CommandsTest, AFailingPollIsToldOnceUntilAPollSucceedsAgain) {
+    Open({TaggedRecord(0, 0)});
+    form.FormActivate();
+    TFailingLook calls;
+    TInstalledCalls installed(calls);
+    EXPECT_THROW(form.Poll(), ClientFileError);
+    EXPECT_NO_THROW(form.Poll());
+    EXPECT_NO_THROW(form.Poll());
+    calls.failing = false;
+    EXPECT_NO_THROW(form.Poll());
+    calls.failing = true;
+    EXPECT_THROW(form.Poll(), ClientFileError);
+}

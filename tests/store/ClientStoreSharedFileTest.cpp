@@ -108,25 +108,7 @@ class FileWatchTest : public DataFileTest {
         other_.Open(path());
     }
 
-    // Waits until the times the system gives a file have moved past the data file's.
-    void AwaitNextTick() {
-        struct stat data {};
-        ASSERT_EQ(::stat(path().c_str(), &data), 0);
-        const std::string probe = inDir("tick");
-        for (;;) {
-            const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(::write(fd, "x", 1), 1);
-            struct stat now {};
-            ASSERT_EQ(::fstat(fd, &now), 0);
-            ::close(fd);
-            if (now.st_ctim.tv_sec > data.st_ctim.tv_sec ||
-                (now.st_ctim.tv_sec == data.st_ctim.tv_sec &&
-                 now.st_ctim.tv_nsec > data.st_ctim.tv_nsec)) {
-                return;
-            }
-        }
-    }
+    void AwaitNextTick() { AwaitTimesPast(path(), inDir("tick")); }
 
     TClientFile shown_;  // this desk's
     TClientFile other_;  // another desk's

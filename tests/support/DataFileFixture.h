@@ -37,6 +37,27 @@ inline TClientRecord TaggedRecord(int tag, int sequence) {
     return record;
 }
 
+// Waits until the times the system gives a file it changes (probe, made or written over) have
+// moved past those path has: a change to path made then has times of its own, also where the
+// system's clock moves in ticks of milliseconds.
+inline void AwaitTimesPast(const std::string& path, const std::string& probe) {
+    struct stat data {};
+    ASSERT_EQ(::stat(path.c_str(), &data), 0);
+    for (;;) {
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::write(fd, "x", 1), 1);
+        struct stat now {};
+        ASSERT_EQ(::fstat(fd, &now), 0);
+        ::close(fd);
+        if (now.st_ctim.tv_sec > data.st_ctim.tv_sec ||
+            (now.st_ctim.tv_sec == data.st_ctim.tv_sec &&
+             now.st_ctim.tv_nsec > data.st_ctim.tv_nsec)) {
+            return;
+        }
+    }
+}
+
 inline std::string Describe(const ClientFileError& error) {
     return std::to_string(error.Code()) + " " + std::string(error.what());
 }

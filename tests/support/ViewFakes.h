@@ -178,6 +178,21 @@ class TFakeListView : public ListWindowView {
         log.push_back("changed " + std::to_string(position));
         changed.emplace_back(position, record);
     }
+    void AddNames(TRecordPosition first, TPackedNames&& added) override {
+        log.push_back("names from " + std::to_string(first));
+        for (int i = 0; i < added.Count(); ++i) {
+            names.emplace_back(added.Name(i));
+        }
+    }
+    void ShowRecordsChanged() override {
+        log.push_back("reread");
+        EndLoad();
+    }
+    void RecheckNames(std::unique_ptr<TNameLoad> load) override {
+        log.push_back("recheck");
+        names.clear();
+        LoadNames(std::move(load));
+    }
 
     std::deque<TClientRecord> corrections;
     std::deque<bool> answers;
