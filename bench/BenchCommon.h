@@ -134,6 +134,8 @@ void RegisterExchangeBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterFindBenchmarks(const std::vector<std::int64_t>& counts, std::int64_t scale);
 void RegisterBackupBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterChangeBenchmarks(const std::vector<std::int64_t>& counts);
+// The list window's poll for other desks' changes: nothing changed, one client added.
+void RegisterFollowBenchmarks(const std::vector<std::int64_t>& counts);
 void RegisterStartupBenchmark(int startupRuns);
 
 // The hidden modes in which malvorin-bench runs as its own child process. Returns the exit

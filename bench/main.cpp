@@ -110,6 +110,7 @@ int main(int argc, char** argv) {
     bench::RegisterBackupBenchmarks(counts);
     bench::RegisterFindBenchmarks(counts, options.scaleRecords);
     bench::RegisterChangeBenchmarks(counts);
+    bench::RegisterFollowBenchmarks(counts);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     // Windows go before the application object does.

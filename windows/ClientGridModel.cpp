@@ -145,9 +145,10 @@ void TClientGridModel::ShowChangedRecord(std::int64_t position, const TClientRec
 
 void TClientGridModel::RereadRecords() {
     ForgetRows();
+    // The cells only: a header told of a range of rows looks at each of them, which at a
+    // million rows takes milliseconds; the rows' numbers are drawn again by their view.
     if (shownModelRows_ > 0) {
         emit dataChanged(index(0, 0), index(shownModelRows_ - 1, columnCount() - 1));
-        emit headerDataChanged(Qt::Vertical, 0, shownModelRows_ - 1);
     }
 }
 

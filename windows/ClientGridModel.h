@@ -74,7 +74,8 @@ class TClientGridModel : public QAbstractTableModel {
     // once, the views told of that row alone.
     void ShowChangedRecord(std::int64_t position, const TClientRecord& record);
     // Records may have changed where they are: the rows kept are forgotten, and the views told
-    // that every row changed, so they read again the rows they draw.
+    // that every cell changed, so they read again the rows they draw. The views' row headers
+    // (an erased record's number is muted) are not told: their views draw them again.
     void RereadRecords();
 
     // Tells the views what changed since the last Publish, in one step. When the number of

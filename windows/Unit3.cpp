@@ -813,6 +813,7 @@ void TForm3::ShowAddedRecords(int rows) {
         // the selection stay as they are.
         ShowQueryRows(TListQuery::TChange::Appended);
         grid_->RereadRecords();
+        StringGrid1->verticalHeader()->viewport()->update();
         return;
     }
     // Sorted, they come in among the others: the grid's rows are told anew, the current client
@@ -843,6 +844,7 @@ void TForm3::AddNames(TRecordPosition first, TPackedNames&& names) {
 
 void TForm3::ShowRecordsChanged() {
     grid_->RereadRecords();
+    StringGrid1->verticalHeader()->viewport()->update();
 }
 
 void TForm3::RecheckNames(std::unique_ptr<TNameLoad> load) {
