@@ -3,6 +3,8 @@
 // shows it (its row and its name), at 1,000 ... 1,000,000 clients.
 
 #include <QCoreApplication>
+#include <QHeaderView>
+#include <QTableView>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -53,6 +55,7 @@ class TFollowingWindow {
     TForm3& Window() { return window_; }
     const std::string& Path() const { return path_; }
     int Names() { return window_.findChild<TNameComboBox*>()->count(); }
+    QTableView& Grid() { return *window_.findChild<QTableView*>(QStringLiteral("StringGrid1")); }
 
   private:
     TFakeMainView main_;
@@ -87,7 +90,7 @@ void BM_PollUnchanged(benchmark::State& state) {
 }
 
 // A poll that finds one client added by another desk since the last one, shows its row and its
-// name, and draws the window; the add itself is not timed. Counts the bytes the poll read.
+// name, and draws the grid; the add itself is not timed. Counts the bytes the poll read.
 void BM_PollOneNewClient(benchmark::State& state) {
     DropLoadedListWindow();
     TFollowingWindow list(state.range(0));
@@ -113,7 +116,9 @@ void BM_PollOneNewClient(benchmark::State& state) {
         }
         pollSeconds +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        list.Window().repaint();
+        // What the new row changes on the screen: the grid's cells and its row numbers.
+        list.Grid().viewport()->repaint();
+        list.Grid().verticalHeader()->viewport()->repaint();
     }
     state.counters["poll_ms"] = 1e3 * pollSeconds / double(state.iterations());
     if (list.Names() != namesBefore + int(state.iterations())) {

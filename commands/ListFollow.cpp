@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <memory>
 
 namespace {
 
@@ -48,7 +47,7 @@ bool TListFollow::Show(const TFileWatch::TCheck& check) {
             return false;
         case TFileWatch::TNews::Changed:
             list_.ShowRecordsChanged();
-            list_.RecheckNames(std::make_unique<TNameLoad>(file_, Shown(watch_.ShownRecords())));
+            list_.RecheckNames(Shown(watch_.ShownRecords()));
             return false;
         case TFileWatch::TNews::Grew:
             break;

@@ -93,7 +93,9 @@ class ListWindowView {
     // Records may have changed where they are (corrected, erased, or cut away): every record
     // shown is read again when it is drawn next, and the rows on the screen are drawn again.
     virtual void ShowRecordsChanged() {}
-    // The same for the names: load reads them all again, and the names that differ from those
-    // held are changed in their places (ShowChangedRecord's way) once it has finished.
-    virtual void RecheckNames(std::unique_ptr<TNameLoad> /*load*/) {}
+    // The same for the names: those of the records 0 ... records - 1 are read again from the
+    // file the rows show (ShowRecordsOf's), which no change of the file object meanwhile
+    // reopens, and those that differ from the names held are changed in their places
+    // (ShowChangedRecord's way) once all are read.
+    virtual void RecheckNames(TRecordPosition /*records*/) {}
 };

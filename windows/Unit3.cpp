@@ -785,9 +785,9 @@ void TForm3::Poll() {
     // at the same places, and the grid stays scrolled where it was.
     QScrollBar* scroll = StringGrid1->verticalScrollBar();
     const int top = scroll->value();
-    const std::uint64_t loads = nameLoads_;
+    const int loads = nameLoads_;
     commands_.Poll();
-    if (loads != static_cast<std::uint64_t>(nameLoads_)) {
+    if (nameLoads_ != loads) {
         StringGrid1->doItemsLayout();
         scroll->setValue(top);
     }
@@ -847,9 +847,15 @@ void TForm3::ShowRecordsChanged() {
     StringGrid1->verticalHeader()->viewport()->update();
 }
 
-void TForm3::RecheckNames(std::unique_ptr<TNameLoad> load) {
+void TForm3::RecheckNames(TRecordPosition records) {
+    const TClientFile* shown = grid_->ShownFile();
+    if (shown == nullptr) {
+        return;
+    }
     const int recheck = ++rechecks_;
-    recheck_.Start(std::move(load), [this, recheck] {
+    // Read through the grid's own handle, which stays on its file until the next load, whatever
+    // a change on this window's file object opens meanwhile.
+    recheck_.Start(std::make_unique<TNameLoad>(*shown, records), [this, recheck] {
         QMetaObject::invokeMethod(
             this,
             [this, recheck] {

@@ -56,7 +56,7 @@ class TForm3 : public QDialog, public ListWindowView {
     void ShowAddedRecords(int rows) override;
     void AddNames(TRecordPosition first, TPackedNames&& names) override;
     void ShowRecordsChanged() override;
-    void RecheckNames(std::unique_ptr<TNameLoad> load) override;
+    void RecheckNames(TRecordPosition records) override;
 
     // While the window is shown it looks at the file this often for what other desks did to
     // it (Poll).

@@ -188,10 +188,10 @@ class TFakeListView : public ListWindowView {
         log.push_back("reread");
         EndLoad();
     }
-    void RecheckNames(std::unique_ptr<TNameLoad> load) override {
+    void RecheckNames(TRecordPosition records) override {
         log.push_back("recheck");
         names.clear();
-        LoadNames(std::move(load));
+        LoadNames(std::make_unique<TNameLoad>(*file_, records));
     }
 
     std::deque<TClientRecord> corrections;
