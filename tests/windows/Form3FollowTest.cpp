@@ -126,6 +126,20 @@ TEST_F(Form3FollowTest, ANewNameIsFoundByTheTypeAheadAsTypedBefore) {
     EXPECT_EQ(Names()->lineEdit()->selectedText(), QStringLiteral("a Nova"));
 }
 
+TEST_F(Form3FollowTest, AnEmptyFilesFirstClientComesInWithoutTakingTheNameBoxsText) {
+    Show();
+    ASSERT_EQ(GridModel()->rowCount(), 1);  // the headers, as an ordinary row
+    Type(QStringLiteral("Ze"));
+    TClientFile other;
+    other.Open(path_);
+    other.Append(MakeRecord(Client("1", "Zelia Nova")));
+    ExpectShown([&] { return Names()->count() == 1; });
+    EXPECT_EQ(GridModel()->rowCount(), 2);
+    EXPECT_EQ(Cell(1, 1), QStringLiteral("Zelia Nova"));
+    EXPECT_EQ(Names()->lineEdit()->text(), QStringLiteral("Ze"));
+    EXPECT_EQ(Names()->SelectedIndex(), -1);
+}
+
 TEST_F(Form3FollowTest, APollReadsTheNewRecordsOnlyAndNothingWhenNothingChanged) {
     AppendClients(1000);
     Show();
