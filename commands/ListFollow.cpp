@@ -2,8 +2,14 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
+#include <vector>
 
 namespace {
+
+// Records added elsewhere are read and shown this many at a time, so an import of millions at
+// another desk never needs them all in memory at once.
+constexpr TRecordPosition AddedRun = 4096;
 
 // The records a grid of int rows shows, its header row besides.
 TRecordPosition Shown(TRecordPosition records) {
@@ -58,15 +64,23 @@ bool TListFollow::Show(const TFileWatch::TCheck& check) {
     if (to <= from) {
         return false;
     }
-    list_.ShowAddedRecords(static_cast<int>(to) + 1);
-    // The new records' names only: the names before them are held already.
-    TNameLoad load(file_, to, from);
-    try {
-        load.Run();
-    } catch (const ClientFileError&) {
-        list_.AddNames(from, std::move(load.Names()));
-        throw;
+    // The new records only, each read once, a run at a time: the rows before them, and their
+    // names, are held already.
+    std::vector<TClientRecord> run(static_cast<std::size_t>(std::min(to - from, AddedRun)));
+    for (TRecordPosition at = from; at < to;) {
+        const auto wanted = static_cast<std::size_t>(std::min<TRecordPosition>(to - at, AddedRun));
+        const std::span<TClientRecord> records(run.data(), wanted);
+        // A file cut short meanwhile: the rows are there, their records show empty.
+        const std::size_t got = file_.ReadRecordsAt(at, records);
+        std::fill(records.begin() + static_cast<std::ptrdiff_t>(got), records.end(),
+                  TClientRecord{});
+        list_.ShowAddedRecords(at, records);
+        TPackedNames names;
+        for (std::size_t k = 0; k < got; ++k) {
+            names.Add(records[k].TextView(TClientField::Nome), IsErased(records[k]));
+        }
+        list_.AddNames(at, std::move(names));
+        at += static_cast<TRecordPosition>(wanted);
     }
-    list_.AddNames(from, std::move(load.Names()));
     return false;
 }

@@ -190,7 +190,7 @@ std::string_view TPackedNames::Name(int i) const {
 
 void TNameLoad::Run() {
     std::vector<TClientRecord> run(NameLoadRecords);
-    for (TRecordPosition at = first_; at < count_ && !cancelled_;) {
+    for (TRecordPosition at = 0; at < count_ && !cancelled_;) {
         const auto wanted =
             static_cast<std::size_t>(std::min<TRecordPosition>(count_ - at, NameLoadRecords));
         const std::size_t got = file_.ReadRecordsAt(at, std::span(run.data(), wanted));

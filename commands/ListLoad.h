@@ -108,12 +108,11 @@ class TPackedNames {
     TChanged changed_;         // names changed since they were added, by index ascending
 };
 
-// Reads the names of the records first ... count - 1 of a file (fewer when the file has been
-// cut short meanwhile), a run of records per read, without moving the file's position.
+// Reads the names of the records 0 ... count - 1 of a file (fewer when the file has been cut
+// short meanwhile), a run of records per read, without moving the file's position.
 class TNameLoad {
   public:
-    TNameLoad(const TClientFile& file, TRecordPosition count, TRecordPosition first = 0)
-        : file_(file), first_(first), count_(count) {}
+    TNameLoad(const TClientFile& file, TRecordPosition count) : file_(file), count_(count) {}
     TNameLoad(const TNameLoad&) = delete;
     TNameLoad& operator=(const TNameLoad&) = delete;
 
@@ -126,7 +125,6 @@ class TNameLoad {
 
   private:
     const TClientFile& file_;
-    TRecordPosition first_;
     TRecordPosition count_;
     TPackedNames names_;
     std::atomic<bool> cancelled_ = false;

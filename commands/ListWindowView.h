@@ -5,6 +5,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "ClientStore.h"
@@ -77,12 +78,13 @@ class ListWindowView {
 
     // What another desk did to the file while the window shows it.
     //
-    // Records were added at the end: the grid has rows rows now (as SetRowCount counts them),
-    // the rows before them stay where they are, as do the scroll position and the selection,
-    // and every record shown is read again when it is drawn next. A window that has nothing
-    // finer sets the row count and loads again.
-    virtual void ShowAddedRecords(int rows) {
-        SetRowCount(rows);
+    // records were added at the end, from record position first on (a record that was no
+    // longer whole when read comes empty): the grid shows rows for them, the rows before stay
+    // where they are, as do the scroll position and the selection, and every record shown is
+    // read again when it is drawn next. A window that has nothing finer sets the row count
+    // and loads again.
+    virtual void ShowAddedRecords(TRecordPosition first, std::span<const TClientRecord> records) {
+        SetRowCount(static_cast<int>(first + static_cast<TRecordPosition>(records.size())) + 1);
         EndLoad();
     }
     // The names of the added records from record first on, in file order, go after the names

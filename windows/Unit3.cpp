@@ -793,20 +793,16 @@ void TForm3::Poll() {
     }
 }
 
-void TForm3::ShowAddedRecords(int rows) {
-    const TClientFile* shown = grid_->ShownFile();
-    const TRecordPosition first = query_.Count();
-    const TRecordPosition count = static_cast<TRecordPosition>(rows) - 1;
-    if (shown == nullptr || count <= first) {
-        return;
-    }
-    // The new records, read once: an open find shows those that hold its text, a sort puts
-    // each in its place.
-    std::vector<TClientRecord> added(static_cast<std::size_t>(count - first));
-    const std::size_t whole = shown->ReadRecordsAt(first, added);
-    for (std::size_t k = 0; k < added.size(); ++k) {
-        query_.Added(first + static_cast<TRecordPosition>(k),
-                     k < whole ? added[k] : TClientRecord{});
+void TForm3::ShowAddedRecords(TRecordPosition first, std::span<const TClientRecord> records) {
+    // The current client and the one at the top, before the rows take the new ones.
+    const int current = CurrentRow();
+    const QModelIndex index = StringGrid1->currentIndex();
+    const int column = index.isValid() ? index.column() : 0;
+    const int topRow = StringGrid1->rowAt(0);
+    const TRecordPosition top = topRow >= 0 ? grid_->RecordPosition(grid_->GridRow(topRow)) : -1;
+    // An open find shows those that hold its text, a sort puts each in its place.
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        query_.Added(first + static_cast<TRecordPosition>(k), records[k]);
     }
     if (query_.SortDirection() == TSortDirection::FileOrder) {
         // In file order the new rows come at the end: the rows before, the scroll position and
@@ -818,13 +814,14 @@ void TForm3::ShowAddedRecords(int rows) {
     }
     // Sorted, they come in among the others: the grid's rows are told anew, the current client
     // stays current, and the client at the top stays at the top.
-    const int topRow = StringGrid1->rowAt(0);
-    const TRecordPosition top = topRow >= 0 ? grid_->RecordPosition(grid_->GridRow(topRow)) : -1;
-    ShowQueryRows(TListQuery::TChange::Changed);
-    if (const int row = top >= 0 ? grid_->GridRowOf(top) : -1; row > 0) {
-        StringGrid1->scrollTo(grid_->index(grid_->ModelRow(row), 0),
+    grid_->RowsChanged(false);
+    const int row = current > 0 ? grid_->GridRowOf(current - 1) : -1;
+    SetCurrentGridRow(row > 0 ? row : 1, column);
+    if (const int topNow = top >= 0 ? grid_->GridRowOf(top) : -1; topNow > 0) {
+        StringGrid1->scrollTo(grid_->index(grid_->ModelRow(topNow), 0),
                               QAbstractItemView::PositionAtTop);
     }
+    ShowCount();
 }
 
 void TForm3::AddNames(TRecordPosition first, TPackedNames&& names) {

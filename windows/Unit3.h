@@ -53,7 +53,7 @@ class TForm3 : public QDialog, public ListWindowView {
     std::optional<TClientRecord> RunCorrection(const TClientRecord& record) override;
     bool Ask(const TQuestion& question) override;
     void ShowChangedRecord(TRecordPosition position, const TClientRecord& record) override;
-    void ShowAddedRecords(int rows) override;
+    void ShowAddedRecords(TRecordPosition first, std::span<const TClientRecord> records) override;
     void AddNames(TRecordPosition first, TPackedNames&& names) override;
     void ShowRecordsChanged() override;
     void RecheckNames(TRecordPosition records) override;

@@ -236,4 +236,43 @@ TEST_F(ListFindTest, AColumnsHeaderSortsAscendingThenDescendingThenFileOrder) {
     EXPECT_EQ(ShownNumbers(), (QStringList{"1", "2", "3", "4"}));
 }
 
+TEST_F(ListFindTest, AClientAddedByAnotherDeskJoinsAnOpenFindAndASortInItsPlace) {
+    Append(Client("1", "Ana Sousa"));
+    Append(Client("2", "Bruno"));
+    Append(Client("3", "Carla Sousa"));
+    Append(Client("4", "Duarte"));
+    Show();
+    PressCtrlF();
+    Find(QStringLiteral("Sousa"));
+    ASSERT_EQ(ShownNumbers(), (QStringList{"1", "3"}));
+    PickShownRow(1);  // Carla Sousa
+    TClientFile other;
+    other.Open(path_);
+    const auto shownAfterAdding = [&](const std::vector<TClientTexts>& clients, int rows) {
+        for (const TClientTexts& client : clients) {
+            other.Append(MakeRecord(client));
+        }
+        return QTest::qWaitFor(
+            [&] {
+                Window().WaitForQuery();
+                return GridModel()->rowCount() == rows;
+            },
+            2000);
+    };
+    // In file order it comes at the end; one the find leaves out is not shown.
+    ASSERT_TRUE(shownAfterAdding({Client("5", "Eva"), Client("6", "Beatriz Sousa")}, 3));
+    EXPECT_EQ(ShownNumbers(), (QStringList{"1", "3", "6"}));
+    EXPECT_EQ(Window().CurrentRow(), 3);
+    EXPECT_EQ(Count(), QStringLiteral("3 clientes"));
+    // Sorted by name, it takes its place among the others; the current client stays current.
+    ClickColumn(1);
+    ASSERT_EQ(ShownNumbers(), (QStringList{"1", "6", "3"}));
+    PickShownRow(2);  // Carla Sousa
+    ASSERT_TRUE(shownAfterAdding({Client("7", "Bela Sousa")}, 4));
+    EXPECT_EQ(ShownNumbers(), (QStringList{"1", "6", "7", "3"}));  // Beatriz before Bela
+    EXPECT_EQ(Window().CurrentRow(), 3);
+    EXPECT_TRUE(FindEdit()->isVisible());
+    EXPECT_EQ(FindEdit()->text(), QStringLiteral("Sousa"));
+}
+
 }  // namespace
