@@ -15,7 +15,6 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QTableView>
@@ -781,16 +780,7 @@ void TForm3::Poll() {
         QApplication::activeModalWidget() != this) {
         return;
     }
-    // A file replaced is loaded afresh: the rows and the current row are those of the new file
-    // at the same places, and the grid stays scrolled where it was.
-    QScrollBar* scroll = StringGrid1->verticalScrollBar();
-    const int top = scroll->value();
-    const int loads = nameLoads_;
     commands_.Poll();
-    if (nameLoads_ != loads) {
-        StringGrid1->doItemsLayout();
-        scroll->setValue(top);
-    }
 }
 
 void TForm3::ShowAddedRecords(TRecordPosition first, std::span<const TClientRecord> records) {
