@@ -273,9 +273,26 @@ TRowOrder SortCollated(TRowOrder rows, const TRowTexts& texts, bool descending, 
     return order;
 }
 
-// What is left free at the top of the program's own heap goes back to the system too.
+// Whether the sanitizer's allocator serves every allocation (the sanitizer build).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool SanitizerAllocator = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool SanitizerAllocator = true;
+#else
+constexpr bool SanitizerAllocator = false;
+#endif
+#else
+constexpr bool SanitizerAllocator = false;
+#endif
+
+// What is left free at the top of the program's own heap goes back to the system too. Under the
+// sanitizer's allocator the C library's heap holds nothing, and is set up by the first trim:
+// two sorts ending at once would trim it while it is being set up.
 void GiveBackFreedMemory() {
-    ::malloc_trim(0);
+    if constexpr (!SanitizerAllocator) {
+        ::malloc_trim(0);
+    }
 }
 
 }  // namespace
