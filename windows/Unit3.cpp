@@ -290,8 +290,9 @@ void TForm3::CloseFind() {
     static_cast<TStringGrid*>(StringGrid1)->SetBottomMargin(0);
     FindEdit->clear();
     if (query_.Finding()) {
+        const int current = CurrentRow();
         query_.EndFind();
-        ShowQueryRows(TListQuery::TChange::Changed);
+        ShowQueryRows(TListQuery::TChange::Changed, current);
     }
     if (focusInBar) {
         StringGrid1->setFocus();
@@ -301,12 +302,13 @@ void TForm3::CloseFind() {
 void TForm3::FindTextEdited(const QString& text) {
     // A character the file cannot hold is in no client.
     const std::optional<std::string> bytes = ToAnsi(text);
+    const int current = CurrentRow();
     query_.Find(bytes ? TFindText(*bytes) : TFindText::MatchingNothing());
     // The first matches are shown as soon as they are there, not after a pause left from
     // before.
     sinceTake_.invalidate();
     takeTimer_->stop();
-    ShowQueryRows(TListQuery::TChange::Changed);
+    ShowQueryRows(TListQuery::TChange::Changed, current);
 }
 
 void TForm3::SortByColumn(int column) {
@@ -316,10 +318,11 @@ void TForm3::SortByColumn(int column) {
     const auto field = static_cast<TClientField>(column);
     const TSortDirection direction =
         NextSortDirection(field, query_.SortField(), query_.SortDirection());
+    const int current = CurrentRow();
     query_.Sort(field, direction);
     ShowSortIndicator();
     if (direction == TSortDirection::FileOrder) {
-        ShowQueryRows(TListQuery::TChange::Changed);
+        ShowQueryRows(TListQuery::TChange::Changed, current);
     } else {
         // The rows stay as they are until the sort has ended; the grid says it is at work.
         StringGrid1->viewport()->setCursor(Qt::BusyCursor);
@@ -346,6 +349,8 @@ void TForm3::ScheduleTake() {
 void TForm3::TakeQuery() {
     TListQuery::TChange change = TListQuery::TChange::None;
     std::exception_ptr failure;
+    // The current client as the rows showed it before the query hands over its new rows.
+    const int current = CurrentRow();
     try {
         change = query_.Take();
     } catch (...) {
@@ -360,7 +365,7 @@ void TForm3::TakeQuery() {
         StringGrid1->viewport()->unsetCursor();
         ShowSortIndicator();
     }
-    ShowQueryRows(change);
+    ShowQueryRows(change, current);
     if (failure) {
         // Raised from the event loop, which shows it in the error box.
         QMetaObject::invokeMethod(
@@ -373,9 +378,8 @@ void TForm3::WaitForQuery() {
     TakeQuery();
 }
 
-void TForm3::ShowQueryRows(TListQuery::TChange change) {
+void TForm3::ShowQueryRows(TListQuery::TChange change, int current) {
     if (change != TListQuery::TChange::None) {
-        const int current = CurrentRow();
         const QModelIndex index = StringGrid1->currentIndex();
         const int column = index.isValid() ? index.column() : 0;
         grid_->RowsChanged(change == TListQuery::TChange::Appended);
@@ -797,7 +801,7 @@ void TForm3::ShowAddedRecords(TRecordPosition first, std::span<const TClientReco
     if (query_.SortDirection() == TSortDirection::FileOrder) {
         // In file order the new rows come at the end: the rows before, the scroll position and
         // the selection stay as they are.
-        ShowQueryRows(TListQuery::TChange::Appended);
+        ShowQueryRows(TListQuery::TChange::Appended, current);
         grid_->RereadRecords();
         StringGrid1->verticalHeader()->viewport()->update();
         return;

@@ -117,8 +117,9 @@ class TForm3 : public QDialog, public ListWindowView {
     // after a short pause, so a flood of small finds is shown in a few steps.
     void ScheduleTake();
     void TakeQuery();
-    // The grid follows the query's rows; the current client stays current where it is shown.
-    void ShowQueryRows(TListQuery::TChange change);
+    // The grid takes the query's rows after change; current is the client (CurrentRow) that
+    // was current before the query's rows changed, which stays current where it still shows.
+    void ShowQueryRows(TListQuery::TChange change, int current);
     void ShowCount();
     // The rows a load left after the first screen; the current row the load chose among them.
     void PublishTheRest();

@@ -195,10 +195,13 @@ TEST_F(ListFindTest, AColumnsHeaderSortsAscendingThenDescendingThenFileOrder) {
         {0, {"4", "2", "1", "3"}, true, Qt::AscendingOrder},  // 2, 9, 10, 100: by their digits
         {1, {"2", "4", "3", "1"}, true, Qt::AscendingOrder},  // another column starts anew
     };
+    PickShownRow(2);  // Bruno
     for (const TClick& click : clicks) {
         SCOPED_TRACE(click.column);
         ClickColumn(click.column);
         EXPECT_EQ(ShownNumbers(), click.numbers);
+        // The client that was current stays current wherever the sort puts it.
+        EXPECT_EQ(Window().CurrentRow(), 3);
         EXPECT_EQ(Columns()->isSortIndicatorShown(), click.indicator);
         if (click.indicator) {
             EXPECT_EQ(Columns()->sortIndicatorSection(), click.column);
