@@ -7,12 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "Exchange.h"
 #include "ExchangeLimits.h"
 #include "FuzzCheck.h"
+#include "ImportFuzz.h"
 #include "InputFile.h"
 
 using TOpenReader = std::unique_ptr<TRowReader> (*)(TInputFile&, const TFormatOptions&);
@@ -28,22 +30,15 @@ inline std::vector<TClientRecord> ReadSheet(std::string bytes, TOpenReader open)
 
 inline int FuzzSheetImport(const std::uint8_t* data, std::size_t size, TOpenReader openReader,
                            TOpenWriter openWriter) {
-    std::vector<TClientRecord> imported;
-    try {
-        imported = ReadSheet(std::string(reinterpret_cast<const char*>(data), size), openReader);
-    } catch (const TRowError& error) {
-        FUZZ_CHECK(error.line >= 1 && error.line <= std::size_t(MaxSheetRows));
-        FUZZ_CHECK(*error.what() != '\0');
-        return 0;
-    } catch (const TFormatError& error) {
-        FUZZ_CHECK(*error.what() != '\0');
+    const std::optional<std::vector<TClientRecord>> read = ImportedOrRefused(
+        [&] {
+            return ReadSheet(std::string(reinterpret_cast<const char*>(data), size), openReader);
+        },
+        std::size_t(MaxSheetRows));
+    if (!read) {
         return 0;
     }
-    for (const TClientRecord& record : imported) {
-        for (std::size_t f = 0; f < ClientFieldCount; ++f) {
-            FUZZ_CHECK(record.bytes[ClientFieldOffset[f]] <= ClientFieldCapacity[f]);
-        }
-    }
+    const std::vector<TClientRecord>& imported = *read;
     if (imported.size() <= 16) {
         // Records with no text at all make no row: compare the others.
         std::vector<TClientRecord> kept;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,14 +20,10 @@
 #include "Exchange.h"
 #include "ExchangeLimits.h"
 #include "FuzzCheck.h"
+#include "ImportFuzz.h"
 #include "InputFile.h"
 
 namespace {
-
-// Lines of input as the reader numbers them: one more than its line feeds.
-std::size_t LineCount(std::string_view input) {
-    return 1 + static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n'));
-}
 
 // Reads every record of input; false when the reader refuses it.
 bool ReadAll(std::string_view input, std::vector<CsvRecord>& records) {
@@ -98,36 +95,22 @@ std::vector<TClientRecord> Import(std::string_view input, TTextEncoding encoding
 }
 
 void CheckImportRoundTrip(std::string_view input, TTextEncoding encoding) {
-    std::vector<TClientRecord> imported;
-    TImportNotes notes;
-    try {
-        imported = Import(input, encoding, notes);
-    } catch (const TRowError& error) {
-        FUZZ_CHECK(error.line >= 1 && error.line <= LineCount(input));
-        FUZZ_CHECK(*error.what() != '\0');
-        return;
-    } catch (const TFormatError& error) {
-        FUZZ_CHECK(*error.what() != '\0');
+    const std::optional<std::vector<TClientRecord>> imported = ImportedOrRefused(
+        [&] {
+            TImportNotes notes;
+            return Import(input, encoding, notes);
+        },
+        LineCount(input));
+    if (!imported) {
         return;
     }
-    for (const TClientRecord& record : imported) {
-        for (std::size_t f = 0; f < ClientFieldCount; ++f) {
-            FUZZ_CHECK(record.bytes[ClientFieldOffset[f]] <= ClientFieldCapacity[f]);
-        }
-    }
-    const std::string exported = Export(imported);
-    std::vector<TClientRecord> again;
-    TImportNotes againNotes;
-    try {
-        again = Import(exported, TTextEncoding::Utf8, againNotes);
-    } catch (const TRowError& error) {
-        std::fprintf(stderr, "the export of an accepted import is refused: line %zu: %s\n",
-                     error.line, error.what());
-        std::abort();
-    }
-    FUZZ_CHECK(again == imported);
-    FUZZ_CHECK(againNotes.Lines().empty());
-    FUZZ_CHECK(Export(again) == exported);
+    // The export is UTF-8, whatever the input was read as.
+    CheckExportImportsAgain(
+        *imported,
+        [](std::string_view exported, TImportNotes& notes) {
+            return Import(exported, TTextEncoding::Utf8, notes);
+        },
+        Export);
 }
 
 }  // namespace

@@ -6,27 +6,23 @@
 // records with no note, and exporting them again gives the same bytes. The reader's limits keep
 // every input within bounded time and memory.
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Exchange.h"
 #include "FuzzCheck.h"
+#include "ImportFuzz.h"
 #include "InputFile.h"
 #include "VcardFormat.h"
 
 namespace {
-
-// Lines of input as the reader numbers them: one more than its line feeds.
-std::size_t LineCount(std::string_view input) {
-    return 1 + static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n'));
-}
 
 std::string Export(const std::vector<TClientRecord>& records) {
     TStringSink out;
@@ -53,35 +49,14 @@ std::vector<TClientRecord> Import(std::string_view input, TImportNotes& notes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    std::vector<TClientRecord> imported;
-    TImportNotes notes;
-    try {
-        imported = Import(input, notes);
-    } catch (const TRowError& error) {
-        FUZZ_CHECK(error.line >= 1 && error.line <= LineCount(input));
-        FUZZ_CHECK(*error.what() != '\0');
-        return 0;
-    } catch (const TFormatError& error) {
-        FUZZ_CHECK(*error.what() != '\0');
-        return 0;
+    const std::optional<std::vector<TClientRecord>> imported = ImportedOrRefused(
+        [&] {
+            TImportNotes notes;
+            return Import(input, notes);
+        },
+        LineCount(input));
+    if (imported) {
+        CheckExportImportsAgain(*imported, Import, Export);
     }
-    for (const TClientRecord& record : imported) {
-        for (std::size_t f = 0; f < ClientFieldCount; ++f) {
-            FUZZ_CHECK(record.bytes[ClientFieldOffset[f]] <= ClientFieldCapacity[f]);
-        }
-    }
-    const std::string exported = Export(imported);
-    std::vector<TClientRecord> again;
-    TImportNotes againNotes;
-    try {
-        again = Import(exported, againNotes);
-    } catch (const TRowError& error) {
-        std::fprintf(stderr, "the export of an accepted import is refused: line %zu: %s\n",
-                     error.line, error.what());
-        std::abort();
-    }
-    FUZZ_CHECK(again == imported);
-    FUZZ_CHECK(againNotes.Lines().empty());
-    FUZZ_CHECK(Export(again) == exported);
     return 0;
 }
