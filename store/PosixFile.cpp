@@ -622,39 +622,27 @@ TFileLook LookAt(int fd, const std::string& path) {
     return look;
 }
 
-TExclusiveLock::TExclusiveLock(int fd) : fd_(fd) {
+TWholeFileLock::TWholeFileLock(int fd, TMode mode) : fd_(fd) {
+    const int operation = mode == TMode::Exclusive ? LOCK_EX : LOCK_SH;
     TLockedRetry locked;
-    while (sys::Flock(fd_, LOCK_EX) != 0) {
+    while (sys::Flock(fd_, operation) != 0) {
         if (errno != EINTR && !locked.Again(errno)) {
             Raise(SystemFailure(errno));
         }
     }
 }
 
-TExclusiveLock::~TExclusiveLock() {
+TWholeFileLock::~TWholeFileLock() {
     Unlock();
 }
 
-void TExclusiveLock::Unlock() {
+void TWholeFileLock::Unlock() {
     // Unlocking an open descriptor we locked cannot fail in a way we could act on here; closing
     // the file would release the lock anyway.
     if (fd_ >= 0) {
         static_cast<void>(sys::Flock(fd_, LOCK_UN));
         fd_ = -1;
     }
-}
-
-TSharedLock::TSharedLock(int fd) : fd_(fd) {
-    TLockedRetry locked;
-    while (sys::Flock(fd_, LOCK_SH) != 0) {
-        if (errno != EINTR && !locked.Again(errno)) {
-            Raise(SystemFailure(errno));
-        }
-    }
-}
-
-TSharedLock::~TSharedLock() {
-    static_cast<void>(sys::Flock(fd_, LOCK_UN));
 }
 
 }  // namespace posix_file

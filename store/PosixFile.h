@@ -234,16 +234,17 @@ struct TFileLook {
 };
 TFileLook LookAt(int fd, const std::string& path);
 
-// Holds an exclusive lock on the whole open file for the guard's lifetime: flock(LOCK_EX),
-// waited for (a refusal for another desk's lock is retried as a read is). Other programs' locks
-// on the same file, also on other machines where the file
-// system passes the lock to its server (NFS, SMB), exclude it.
-class TExclusiveLock {
+// Holds a lock on the whole open file for the guard's lifetime: flock, waited for (a refusal
+// for another desk's lock is retried as a read is). Other programs' locks on the same file,
+// also on other machines where the file system passes the lock to its server (NFS, SMB), are
+// excluded as flock excludes them.
+class TWholeFileLock {
   public:
-    explicit TExclusiveLock(int fd);
-    ~TExclusiveLock();
-    TExclusiveLock(const TExclusiveLock&) = delete;
-    TExclusiveLock& operator=(const TExclusiveLock&) = delete;
+    enum class TMode { Shared, Exclusive };
+    TWholeFileLock(int fd, TMode mode);
+    ~TWholeFileLock();
+    TWholeFileLock(const TWholeFileLock&) = delete;
+    TWholeFileLock& operator=(const TWholeFileLock&) = delete;
 
     // Lets the lock go before the guard ends (once; the guard then does nothing more).
     void Unlock();
@@ -252,18 +253,18 @@ class TExclusiveLock {
     int fd_;
 };
 
-// Holds a shared lock on the whole open file for the guard's lifetime: flock(LOCK_SH), waited
-// for. It keeps out every exclusive lock (every add), not other shared ones; a descriptor open
-// for reading only may take it, also where the file system passes it to its server.
-class TSharedLock {
+// An exclusive lock (LOCK_EX): the lock of every change.
+class TExclusiveLock : public TWholeFileLock {
   public:
-    explicit TSharedLock(int fd);
-    ~TSharedLock();
-    TSharedLock(const TSharedLock&) = delete;
-    TSharedLock& operator=(const TSharedLock&) = delete;
+    explicit TExclusiveLock(int fd) : TWholeFileLock(fd, TMode::Exclusive) {}
+};
 
-  private:
-    int fd_;
+// A shared lock (LOCK_SH). It keeps out every exclusive lock (every add), not other shared
+// ones; a descriptor open for reading only may take it, also where the file system passes it
+// to its server.
+class TSharedLock : public TWholeFileLock {
+  public:
+    explicit TSharedLock(int fd) : TWholeFileLock(fd, TMode::Shared) {}
 };
 
 }  // namespace posix_file
