@@ -193,6 +193,11 @@ std::size_t TZipReader::TEntry::Read(char* buffer, std::size_t size) {
 namespace {
 
 constexpr std::uint64_t Max32 = std::numeric_limits<std::uint32_t>::max();
+// The signatures that start each of a zip's records.
+constexpr std::uint32_t LocalHeaderSignature = 0x04034b50;
+constexpr std::uint32_t DataDescriptorSignature = 0x08074b50;
+constexpr std::uint32_t CentralHeaderSignature = 0x02014b50;
+constexpr std::uint32_t EndOfDirectorySignature = 0x06054b50;
 constexpr std::uint16_t VersionNeeded = 20;  // deflate
 constexpr std::uint16_t FlagDataDescriptor = 1 << 3;
 constexpr std::uint16_t FlagUtf8Names = 1 << 11;
@@ -247,7 +252,7 @@ void TZipWriter::Put(std::string_view bytes) {
 
 void TZipWriter::LocalHeader(const TEntryInfo& entry) {
     std::string header;
-    Put32(header, 0x04034b50);
+    Put32(header, LocalHeaderSignature);
     Put16(header, VersionNeeded);
     Put16(header, entry.flags);
     Put16(header, entry.method);
@@ -347,7 +352,7 @@ void TZipWriter::End() {
     }
     const TEntryInfo& entry = entries_.back();
     std::string descriptor;
-    Put32(descriptor, 0x08074b50);
+    Put32(descriptor, DataDescriptorSignature);
     Put32(descriptor, entry.crc);
     Put32(descriptor, entry.packed);
     Put32(descriptor, entry.size);
@@ -358,7 +363,7 @@ void TZipWriter::Finish() {
     const std::uint64_t start = written_;
     std::string directory;
     for (const TEntryInfo& entry : entries_) {
-        Put32(directory, 0x02014b50);
+        Put32(directory, CentralHeaderSignature);
         Put16(directory, (3 << 8) | VersionNeeded);  // made on Unix
         Put16(directory, VersionNeeded);
         Put16(directory, entry.flags);
@@ -377,7 +382,7 @@ void TZipWriter::Finish() {
         Put32(directory, entry.offset);
         directory += entry.name;
     }
-    Put32(directory, 0x06054b50);
+    Put32(directory, EndOfDirectorySignature);
     Put16(directory, 0);
     Put16(directory, 0);
     Put16(directory, entries_.size());
